@@ -1,0 +1,3 @@
+#include "driver.h"
+
+int main(int argc, char* argv[]) { return vl::run(argc, argv); }

@@ -1,0 +1,12 @@
+// A Config written back as configuration text that parses to the same model.
+#pragma once
+
+#include <string>
+
+#include "config.h"
+
+namespace vl {
+
+std::string Config_print(const Config& config);
+
+}  // namespace vl
