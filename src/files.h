@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl {
 
-// A name that begins with '-' means standard input.
+// A name that begins with '-' means standard input, read to its end. On
+// success data holds exactly the file's bytes.
 bool read_file(const std::string& filename, std::vector<uint8_t>& data);
 // A name that begins with '-' means standard output. The file is opened only
-// here, so callers write once the whole content is known.
+// here, so callers write once the whole content is known. Succeeds only when
+// every byte reached the file and it was closed without error.
 bool write_file(const std::string& filename, std::span<const uint8_t> data);
 // Case-insensitive suffix test.
 bool ends_with(std::string_view str, std::string_view end);
