@@ -1,17 +1,177 @@
 #include "device.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "config.h"
+#include "files.h"
+#include "footprint.h"
+#include "image.h"
+#include "parser.h"
 
 namespace vl {
 
-static bool not_built(const char* command) {
-  std::fprintf(stderr, "error: %s: not built yet\n", command);
+namespace {
+
+constexpr int kAttempts = 5;
+constexpr int kMaxDots = 10;
+constexpr size_t kIdentificationSize = 64;
+
+void pause_one_second() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+
+void progress(const char* text) {
+  std::fputs(text, stderr);
+  std::fflush(stderr);
+}
+
+DeviceInfo device_info(const char* role, uint16_t vid, uint16_t pid) {
+  DeviceInfo info;
+  info.path = "usb";
+  info.role = role;
+  info.vid = vid;
+  info.pid = pid;
+  return info;
+}
+
+// The configuration in input, as an image or as text.
+bool read_configuration(const std::vector<uint8_t>& input, Config& config) {
+  std::string error;
+  bool read = is_image(input)
+                  ? Config_read(config, input, error)
+                  : Config_parse(config, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()),
+                                 error);
+  if (!read) std::fputs(error.c_str(), stderr);
+  return read;
+}
+
+// Sends the image with up to five silent attempts, one right after the other.
+bool store_image(Link& link, std::span<const uint8_t> image) {
+  bool quiet = link.usb_quiet;
+  link.usb_quiet = true;
+  bool stored = false;
+  for (int attempt = 0; attempt < kAttempts && !stored; ++attempt)
+    stored = usb_send(link.vistalume, kFirmwareStoreConfiguration, 0, 0, image, link.usb_quiet) ==
+             static_cast<int>(image.size());
+  link.usb_quiet = quiet;
+  return stored;
+}
+
+}  // namespace
+
+Link prepare_devices() {
+  return Link{
+      .vistalume = device_info("Vistalume", 0x1D50, 0x6100),
+      .usbasp = device_info("Bootloader", 0x16C0, 0x05DC),
+  };
+}
+
+void failed(const DeviceInfo& device) {
+  std::fprintf(stderr, "error: failed to open %s device \"%s\" (%04X:%04X)\n", device.role.c_str(),
+               device.path.c_str(), device.vid, device.pid);
+}
+
+bool identify(Link& link) {
+  if (usb_ping(link.vistalume)) {
+    uint8_t reply[kIdentificationSize] = {};
+    int received = usb_receive(link.vistalume, kFirmwareIdentify, 0, 0, reply, link.usb_quiet);
+    if (received <= 0) return false;
+    // The text ends at its NUL byte, or with the bytes received.
+    std::span<const uint8_t> bytes(reply, static_cast<size_t>(received));
+    auto end = std::find(bytes.begin(), bytes.end(), 0);
+    std::fwrite(bytes.data(), 1, static_cast<size_t>(end - bytes.begin()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+    return true;
+  }
+  if (usb_ping(link.usbasp)) {
+    std::fputs("USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n", stderr);
+    return true;
+  }
+  failed(link.vistalume);
+  failed(link.usbasp);
   return false;
 }
 
-bool identify() { return not_built("identify"); }
-bool boot() { return not_built("boot"); }
-bool reset() { return not_built("reset"); }
-bool configure(const std::string&) { return not_built("configure"); }
+bool wait(Link& link, const DeviceInfo& device, std::string_view message) {
+  std::fwrite(message.data(), 1, message.size(), stderr);
+  std::fflush(stderr);
+  link.usb_quiet = true;
+  for (int dots = 1;; ++dots) {
+    pause_one_second();
+    progress(".");
+    if (dots == kMaxDots) return false;
+    if (usb_ping(device)) break;
+  }
+  std::fputc('\n', stderr);
+  identify(link);
+  return true;
+}
+
+bool reset(Link& link) {
+  if (usb_ping(link.vistalume)) {
+    usb_control(link.vistalume, kFirmwareRestart, link.usb_quiet);
+  } else if (usb_ping(link.usbasp)) {
+    link.usb_quiet = true;
+    usb_control(link.usbasp, kBootloaderConnect, link.usb_quiet);
+    usb_control(link.usbasp, kBootloaderStartApplication, link.usb_quiet);
+  } else {
+    failed(link.vistalume);
+    failed(link.usbasp);
+    return false;
+  }
+  return wait(link, link.vistalume, "Resetting device");
+}
+
+bool boot(Link& link) {
+  if (usb_ping(link.usbasp)) {
+    std::fputs("Device already in bootloader mode\n", stderr);
+    return true;
+  }
+  if (!usb_ping(link.vistalume)) {
+    failed(link.vistalume);
+    return false;
+  }
+  bool quiet = link.usb_quiet;
+  link.usb_quiet = true;
+  for (int attempt = 0; attempt < kAttempts; ++attempt)
+    if (usb_control(link.vistalume, kFirmwareEnterBootloader, link.usb_quiet) >= 0) break;
+  link.usb_quiet = quiet;
+  // The firmware may leave before its answer gets through, so the bootloader
+  // is waited for whatever the attempts gave.
+  return wait(link, link.usbasp, "Entering bootloader");
+}
+
+bool configure(Link& link, const std::string& input) {
+  bool from_stdin = input.empty() || input.front() == '-';
+  if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
+  std::vector<uint8_t> bytes;
+  if (!read_file(from_stdin ? "-" : input, bytes)) return false;
+  std::fprintf(stderr, "Reading %s...\n", input.c_str());
+
+  Config config;
+  if (!read_configuration(bytes, config)) return false;
+  std::vector<uint8_t> image = Config_write(config);
+  size_t reported = std::min<size_t>(image.size(), UINT16_MAX);
+  std::fputs(footprint(config, static_cast<uint16_t>(reported)).c_str(), stderr);
+  if (image.size() > kMaxImageSize) {
+    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %zu bytes of EEPROM\n",
+                 image.size(), kMaxImageSize);
+    return false;
+  }
+
+  if (usb_ping(link.usbasp)) reset(link);
+  std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
+  std::fflush(stderr);
+  if (!store_image(link, image)) {
+    std::fputs("failed!\n", stderr);
+    return false;
+  }
+  std::fputs("ok\n", stderr);
+  return wait(link, link.vistalume, "Resetting device");
+}
 
 }  // namespace vl

@@ -87,11 +87,12 @@ Command select_triple(std::string_view word) {
 
 // The words are those that select_command accepted for the command.
 bool perform(Command command, std::span<char* const> words) {
+  Link link = prepare_devices();
   switch (command) {
-    case Command::kConfigure: return configure(words.back());
-    case Command::kBoot: return boot();
-    case Command::kReset: return reset();
-    case Command::kIdentify: return identify();
+    case Command::kConfigure: return configure(link, words.back());
+    case Command::kBoot: return boot(link);
+    case Command::kReset: return reset(link);
+    case Command::kIdentify: return identify(link);
     case Command::kUpdate: return update(words[1]);
     case Command::kFontUpdate: return font_update(words[1]);
     case Command::kConvert: return convert(words[1], words[2]);
