@@ -126,8 +126,8 @@ class ImageReader {
       uint8_t length;
       if (!next(length, "the length of a text")) return false;
       if (bytes_.size() - pos_ < length) {
-        return fail(bytes_.size(), "the image ends within a text of " +
-                                       std::to_string(length) + " bytes");
+        return fail(bytes_.size(), "the image ends within a text of length " +
+                                       std::to_string(length));
       }
       std::string_view text(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
       pos_ += length;
@@ -173,7 +173,7 @@ class ImageReader {
     // write without text keeps the stored length.
     if (command.action != kWrite || string == kNoString) return true;
     if (!below(string_offset, "string", string, config.strings.size(),
-               " (the number of texts)")) {
+               ", the number of texts")) {
       return false;
     }
     Command_set_string(command, config, string);
@@ -234,7 +234,7 @@ class ImageReader {
     std::vector<int> drivers(config.screens.size());
     for (const ScreenReference& reference : references_) {
       if (!below(reference.offset, "screen", reference.screen, config.screens.size(),
-                 " (the number of screens)")) {
+                 ", the number of screens")) {
         return false;
       }
       if (++drivers[reference.screen] > kMaxEntries) {
