@@ -1,12 +1,79 @@
 #include "font.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
+
+#include "files.h"
 
 namespace vl {
 
-bool font_convert(const std::string&, const std::string&) {
-  std::fprintf(stderr, "error: font-convert: not built yet\n");
-  return false;
+namespace {
+
+using Glyph = std::array<uint8_t, kGlyphBytes>;
+
+// Characters the C64 sets lack, drawn for the device.
+constexpr Glyph backspace = {0x00, 0xC0, 0x60, 0x30, 0x18, 0x0C, 0x06, 0x00};  // the backslash
+constexpr Glyph circumflex = {0x18, 0x3C, 0x66, 0x00, 0x00, 0x00, 0x00, 0x00};
+constexpr Glyph underscore = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFE, 0x00};
+constexpr Glyph backtick = {0x30, 0x18, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00};
+constexpr Glyph left_curly = {0x1C, 0x30, 0x30, 0x60, 0x30, 0x30, 0x1C, 0x00};
+constexpr Glyph pipe_symbol = {0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x18, 0x00};
+constexpr Glyph right_curly = {0x38, 0x0C, 0x0C, 0x06, 0x0C, 0x0C, 0x38, 0x00};
+constexpr Glyph tilde = {0x64, 0x92, 0x92, 0x4C, 0x00, 0x00, 0x00, 0x00};
+constexpr Glyph del = {};
+
+struct BuiltIn {
+  int code;
+  const Glyph& glyph;
+};
+
+constexpr BuiltIn kBuiltIns[] = {
+    {'\\', backspace},  {'^', circumflex}, {'_', underscore},   {'`', backtick}, {'{', left_curly},
+    {'|', pipe_symbol}, {'}', right_curly}, {'~', tilde}, {127, del},
+};
+
+constexpr int kFirstCode = 32;
+constexpr size_t kBlockBytes = 256;  // 32 glyphs
+
+// Where each block of 32 output glyphs comes from in the character set: the
+// C64 keeps punctuation and digits behind the upper-case letters, and the
+// lower-case letters in its second set.
+struct Block {
+  size_t from;
+  size_t to;
+};
+constexpr Block kBlocks[] = {{256, 0}, {0, 256}, {2048, 512}};
+
+}  // namespace
+
+bool Font_from_charset(std::span<const uint8_t> charset, Font& font, std::string& error) {
+  if (charset.size() < kCharsetBytes) {
+    char message[64];
+    std::snprintf(message, sizeof message, "error: input file must be at least %zu bytes\n",
+                  kCharsetBytes);
+    error = message;
+    return false;
+  }
+  for (const Block& block : kBlocks) {
+    std::copy_n(charset.begin() + block.from, kBlockBytes, font.begin() + block.to);
+  }
+  for (const BuiltIn& built_in : kBuiltIns) {
+    std::ranges::copy(built_in.glyph, font.begin() + (built_in.code - kFirstCode) * kGlyphBytes);
+  }
+  return true;
+}
+
+bool font_convert(const std::string& infile, const std::string& outfile) {
+  std::vector<uint8_t> charset;
+  if (!read_file(infile, charset)) return false;
+  Font font;
+  std::string error;
+  if (!Font_from_charset(charset, font, error)) {
+    std::fputs(error.c_str(), stderr);
+    return false;
+  }
+  return write_file(outfile, font);
 }
 
 }  // namespace vl

@@ -1,10 +1,29 @@
+// The device's font: the 96 glyphs of the character codes 32 to 127, eight
+// bytes each, top row first, made from a C64 character set.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 
 namespace vl {
 
-// A C64 character set to the device's 768-byte font file.
+inline constexpr size_t kGlyphBytes = 8;
+inline constexpr size_t kFontBytes = 768;
+// The conversion uses the first 64 glyphs of the first set (2048 bytes) and
+// the first 32 of the second.
+inline constexpr size_t kCharsetBytes = 2304;
+
+using Font = std::array<uint8_t, kFontBytes>;
+
+// Builds the font from a character set of at least kCharsetBytes bytes; the
+// bytes after them are ignored. On failure error holds the whole message.
+bool Font_from_charset(std::span<const uint8_t> charset, Font& font, std::string& error);
+
+// A C64 character set file to the device's font file. Nothing is written
+// when the input is refused.
 bool font_convert(const std::string& infile, const std::string& outfile);
 
 }  // namespace vl
