@@ -80,10 +80,12 @@ struct Config {
 // A sample over the given pins with its 2^n empty command lists.
 Sample Sample_new(std::vector<uint8_t> pins);
 
-// Appends a copy of text to the pool, also when an equal text is there.
+// Appends a copy of text to the pool, also when an equal text is there, and
+// returns its index. The pool must hold fewer than kMaxEntries texts.
 uint8_t Config_add_string(Config& config, std::string_view text);
 // Position of the first pooled text equal to text.
 std::optional<uint8_t> Config_has_string(const Config& config, std::string_view text);
+// Refers command to pooled text index (which must exist) and takes its length.
 void Command_set_string(Command& command, const Config& config, uint8_t index);
 
 using CommandVisitor = std::function<void(Screen&, Command&)>;
@@ -98,7 +100,8 @@ void Config_allocate_rows(Config& config);
 // than kMaxEntries controls, or nothing when all fit.
 std::optional<size_t> Config_assign_controls_to_screens(Config& config);
 
-// The screen the device shows when it holds no user configuration.
+// The screen the device shows when it holds no user configuration: appended
+// with its four texts; timeout and controls stay as they were.
 void Config_install_fallback(Config& config);
 
 }  // namespace vl

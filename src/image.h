@@ -18,11 +18,16 @@ inline constexpr uint8_t kNoString = 255;
 // Whether bytes begin with the magic.
 bool is_image(std::span<const uint8_t> bytes);
 
+// Every count, length and number is stored in one byte, so config must keep
+// the model's limits (the parser and the reader ensure it).
 std::vector<uint8_t> Config_write(const Config& config);
 
-// Reads an image that begins with the magic into a new config and rebuilds
-// its derived state. Refuses an image that ends early or refers outside its
-// lists; error then holds the whole message, ending with a line feed.
+// Replaces config with the configuration of the image and rebuilds its
+// derived state. Bytes after the last screen are ignored. Refuses an image
+// without the magic, one that ends early, and one that refers outside its
+// lists or beyond the model's limits; error then holds the whole message,
+// naming the offending byte and ending with a line feed, and config is left
+// as it was.
 bool Config_read(Config& config, std::span<const uint8_t> bytes, std::string& error);
 
 }  // namespace vl
