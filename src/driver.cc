@@ -93,8 +93,8 @@ bool perform(Command command, std::span<char* const> words) {
     case Command::kBoot: return boot(link);
     case Command::kReset: return reset(link);
     case Command::kIdentify: return identify(link);
-    case Command::kUpdate: return update(words[1]);
-    case Command::kFontUpdate: return font_update(words[1]);
+    case Command::kUpdate: return update(link, words[1]);
+    case Command::kFontUpdate: return font_update(link, words[1]);
     case Command::kConvert: return convert(words[1], words[2]);
     case Command::kFontConvert: return font_convert(words[1], words[2]);
     case Command::kNone: break;

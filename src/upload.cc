@@ -1,15 +1,99 @@
 #include "upload.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <vector>
+
+#include "files.h"
+#include "font.h"
+#include "intelhex.h"
+#include "usb.h"
 
 namespace vl {
 
-static bool not_built(const char* command) {
-  std::fprintf(stderr, "error: %s: not built yet\n", command);
+namespace {
+
+constexpr size_t kBlockBytes = 64;
+constexpr uint64_t kFlashEnd = 0x10000;
+
+// The upload sends every block that holds image bytes and then one of 0xFF.
+uint64_t upload_end(size_t size, uint32_t address) {
+  const uint64_t blocks = (uint64_t{size} + kBlockBytes - 1) / kBlockBytes + 1;
+  return uint64_t{address} + blocks * kBlockBytes;
+}
+
+std::array<uint8_t, kBlockBytes> block_at(std::span<const uint8_t> data, size_t offset) {
+  std::array<uint8_t, kBlockBytes> block;
+  block.fill(0xFF);
+  if (offset < data.size()) {
+    std::copy_n(data.begin() + static_cast<ptrdiff_t>(offset),
+                std::min(kBlockBytes, data.size() - offset), block.begin());
+  }
+  return block;
+}
+
+}  // namespace
+
+bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_t address) {
+  if (upload_end(data.size(), address) > kFlashEnd) {
+    std::fprintf(stderr, "error: image of %zu bytes at 0x%X reaches beyond flash address 0xFFFF\n",
+                 data.size(), address);
+    return false;
+  }
+  const char* label = address == kFontAddress ? "font" : "application";
+  const int size = static_cast<int>(data.size());
+  if (!boot(link)) {
+    failed(link.usbasp);
+    return false;
+  }
+  usb_control(link.usbasp, kBootloaderConnect, link.usb_quiet);
+  for (size_t offset = 0; offset < data.size() + kBlockBytes; offset += kBlockBytes) {
+    const uint32_t at = address + static_cast<uint32_t>(offset);
+    usb_send(link.usbasp, command, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16),
+             block_at(data, offset), link.usb_quiet);
+    std::fprintf(stderr, "\rUpdating %s: %d of %d bytes transferred...", label,
+                 std::min(static_cast<int>(offset), size), size);
+  }
+  std::fputs("OK\n", stderr);
+  link.usb_quiet = true;
+  usb_control(link.usbasp, kBootloaderStartApplication, link.usb_quiet);
+  return wait(link, link.vistalume, "Resetting device");
+}
+
+bool update(Link& link, const std::string& firmware) {
+  std::vector<uint8_t> data;
+  if (!read_file(firmware, data)) return false;
+  if (ends_with(firmware, ".hex")) {
+    std::fputs("Trying to parse Intel HEX format...", stderr);
+    std::fflush(stderr);
+    HexImage image;
+    std::string error;
+    if (!readhex(firmware, data, image, error)) {
+      std::fputs("FAILED!\n", stderr);
+      std::fputs(error.c_str(), stderr);
+      return false;
+    }
+    std::fputs("OK\n", stderr);
+    std::fputs(image.warnings.c_str(), stderr);
+    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image.size, image.address);
+    return program(link, kBootloaderWriteFlash,
+                   std::span(image.bytes).first(static_cast<size_t>(image.size)), image.address);
+  }
+  if (ends_with(firmware, ".bin")) return program(link, kBootloaderWriteFlash, data, 0);
+  std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
   return false;
 }
 
-bool update(const std::string&) { return not_built("update"); }
-bool font_update(const std::string&) { return not_built("font-update"); }
+bool font_update(Link& link, const std::string& font) {
+  std::vector<uint8_t> data;
+  if (!read_file(font, data)) return false;
+  // A shorter file would leave the rest of the font to whatever lies behind it.
+  if (data.size() < kFontBytes) {
+    std::fprintf(stderr, "error: font file must be at least %zu bytes\n", kFontBytes);
+    return false;
+  }
+  return program(link, kBootloaderWriteFlash, std::span(data).first(kFontBytes), kFontAddress);
+}
 
 }  // namespace vl

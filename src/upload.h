@@ -1,11 +1,27 @@
 // Firmware and font uploads through the device's bootloader.
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
+
+#include "device.h"
 
 namespace vl {
 
-bool update(const std::string& firmware);
-bool font_update(const std::string& font);
+// Fonts live in flash from here on.
+inline constexpr uint32_t kFontAddress = 0x4000;
+
+// Puts the device into its bootloader, writes data to flash from address in
+// blocks of 64 bytes (padded with 0xFF, and one block of 0xFF more), starts
+// the application and waits for it. An image whose blocks would reach past
+// flash address 0xFFFF is refused before anything is sent: a block carries
+// only 16 address bits.
+bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_t address);
+
+// Firmware from a ".bin" file (sent from address 0) or a ".hex" file.
+bool update(Link& link, const std::string& firmware);
+// The first 768 bytes of a font file made by font-convert.
+bool font_update(Link& link, const std::string& font);
 
 }  // namespace vl

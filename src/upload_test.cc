@@ -1,0 +1,97 @@
+#include "upload.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vl {
+namespace {
+
+// Refusals that come before the device is looked for: each prints exactly its
+// message, so no "failed to open" line (or any traffic) may follow it. The
+// device path names a serial number no device has, so that a fault could not
+// reach real hardware either.
+class UploadRefusal : public testing::Test {
+ protected:
+  std::filesystem::path dir_ = std::filesystem::path(testing::TempDir()) / "vistalume_upload";
+  Link link_ = prepare_devices();
+
+  void SetUp() override {
+    std::filesystem::create_directories(dir_);
+    link_.vistalume.path = link_.usbasp.path = "usb:no-such-device";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string File(const std::string& name, const std::string& content) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+};
+
+TEST_F(UploadRefusal, ImagesPastFlashAddress0xFFFF) {
+  struct Image {
+    size_t size;
+    uint32_t address;
+    const char* error;
+  };
+  const Image images[] = {
+      // The last data block ends at 0x10000, but the closing block of 0xFF
+      // would go to 0x10000, wrapped to 0.
+      {0xFFC0 + 1, 0, "error: image of 65473 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
+      {0x10001, 0, "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
+      {4, 0x10000, "error: image of 4 bytes at 0x10000 reaches beyond flash address 0xFFFF\n"},
+      {4, 0xFFF0, "error: image of 4 bytes at 0xFFF0 reaches beyond flash address 0xFFFF\n"},
+      // What an Intel HEX file without data reports.
+      {0, 0xFFFFFFFF, "error: image of 0 bytes at 0xFFFFFFFF reaches beyond flash address 0xFFFF\n"},
+  };
+  for (const Image& image : images) {
+    const std::vector<uint8_t> data(image.size, 0x11);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(program(link_, 6, data, image.address));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), image.error);
+  }
+}
+
+TEST_F(UploadRefusal, FilesThatCannotBeSent) {
+  const std::string no_eof = File("fw.hex", ":0400000001020304F2\n");
+  const std::string beyond = File("high.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n");
+  const std::string empty_hex = File("empty.hex", ":00000001FF\n");
+  const std::string text = File("fw.txt", "firmware");
+  const std::string big = File("big.bin", std::string(0x10001, 'x'));
+  const std::string short_font = File("short.fnt", std::string(767, 'x'));
+  const std::string missing = (dir_ / "missing.bin").string();
+  struct Refusal {
+    bool font;
+    std::string file;
+    std::string output;
+  };
+  const Refusal refusals[] = {
+      {false, no_eof,
+       "Trying to parse Intel HEX format...FAILED!\n" + no_eof + ": " + std::strerror(EINVAL) + "\n"},
+      {false, beyond,
+       "Trying to parse Intel HEX format...FAILED!\n"
+       "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+      {false, empty_hex,
+       "Trying to parse Intel HEX format...OK\nParsed 0 bytes starting at 0xFFFFFFFF\n"
+       "error: image of 0 bytes at 0xFFFFFFFF reaches beyond flash address 0xFFFF\n"},
+      {false, text, "error: please supply firmware as a .bin or .hex file\n"},
+      {false, big, "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
+      {false, missing, missing + ": " + std::strerror(ENOENT) + "\n"},
+      {true, short_font, "error: font file must be at least 768 bytes\n"},
+      {true, missing, missing + ": " + std::strerror(ENOENT) + "\n"},
+  };
+  for (const Refusal& refusal : refusals) {
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(refusal.font ? font_update(link_, refusal.file) : update(link_, refusal.file));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal.output) << refusal.file;
+  }
+}
+
+}  // namespace
+}  // namespace vl
