@@ -1,0 +1,180 @@
+#include "string_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vl {
+namespace {
+
+using Words = std::vector<std::string>;
+
+class StringListTest : public testing::Test {
+ protected:
+  // Appends line as line number `number` and returns every word of the list.
+  Words Append(std::string_view line, int number = 1) {
+    EXPECT_TRUE(StringList_append_quoted(list_, line, number, error_)) << error_;
+    return All();
+  }
+  Words All() const {
+    Words words;
+    for (size_t i = 0; i < list_.words.size(); ++i) words.emplace_back(StringList_get(list_, i));
+    return words;
+  }
+  // The error of a line that must fail.
+  std::string Error(std::string_view line, int number = 1) {
+    EXPECT_FALSE(StringList_append_quoted(list_, line, number, error_)) << line;
+    return error_;
+  }
+  void Define(std::string_view name, std::string_view value) {
+    ASSERT_TRUE(StringList_add_definition(list_, name, value)) << name;
+  }
+
+  StringList list_;
+  std::string error_;
+};
+
+TEST_F(StringListTest, SplitsLinesHonouringQuotesAndEscapes) {
+  struct Case {
+    std::string_view line;
+    Words words;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {" \t \n ", {}},
+      {"  a \t\t b  ", {"a", "b"}},
+      {"write \"a  b\tc\"", {"write", "\"a  b\tc"}},
+      {"\"\"", {"\""}},
+      {"\"open to the end ", {"\"open to the end "}},
+      {"\"a\\\"b\" c", {"\"a\"b", "c"}},
+      {"a\\\\b", {"a\\b"}},
+      {"\\n\\x", {"nx"}},
+      {"\"ab\"cd", {"\"ab", "cd"}},
+      {"ab\"c d\" e", {"ab\"c d", "e"}},
+      {"\\\"ab", {"\"ab"}},
+      // An escape does not protect a delimiter and stays pending until the
+      // next stored byte, here the double quote, which then opens nothing.
+      {"a\\ \"b\" c", {"a", "\"b\" c"}},
+      {"ab\\", {"ab"}},
+      {"a\rb\vc\fd", {"a\rb\vc\fd"}},
+  };
+  for (const Case& c : cases) {
+    list_ = StringList();
+    EXPECT_EQ(Append(c.line), c.words) << testing::PrintToString(std::string(c.line));
+  }
+}
+
+TEST_F(StringListTest, WordsKeepTheirLine) {
+  Define("PAIR", "x y");
+  Append("a PAIR", 3);
+  Append("\"q r\"", 7);
+  ASSERT_EQ(All(), (Words{"a", "x", "y", "\"q r"}));
+  EXPECT_EQ(StringList_line(list_, 0), 3);
+  EXPECT_EQ(StringList_line(list_, 1), 3);
+  EXPECT_EQ(StringList_line(list_, 2), 3);
+  EXPECT_EQ(StringList_line(list_, 3), 7);
+}
+
+TEST_F(StringListTest, GetOutsideTheListIsEmpty) {
+  Append("a b");
+  EXPECT_EQ(StringList_get(list_, 1), "b");
+  EXPECT_EQ(StringList_get(list_, 2), "");
+  EXPECT_EQ(StringList_get(list_, static_cast<size_t>(-1)), "");
+}
+
+TEST_F(StringListTest, SymbolsAreReplacedByTheirWords) {
+  Define("ROW", "4 0");
+  Define("OUTER", "1 INNER ROW");
+  Define("EMPTY", "");
+  Define("QUOTE", "\"a b\"");
+  Define("\"x", "quoted");
+  EXPECT_EQ(Append("write ROW"), (Words{"write", "4", "0"}));
+  list_.words.clear();
+  // INNER is defined after OUTER but before OUTER is used.
+  Define("INNER", "p\tq");
+  EXPECT_EQ(Append("OUTER"), (Words{"1", "p", "q", "4", "0"}));
+  list_.words.clear();
+  EXPECT_EQ(Append("ROWS row EMPTY"), (Words{"ROWS", "row"}));
+  list_.words.clear();
+  // Quotes in a value are ordinary bytes.
+  EXPECT_EQ(Append("QUOTE"), (Words{"\"a", "b\""}));
+  list_.words.clear();
+  EXPECT_EQ(Append("\"x\""), (Words{"quoted"}));
+}
+
+TEST_F(StringListTest, SubstitutionUsesTheSymbolsOfTheMoment) {
+  Append("LATER");
+  Define("LATER", "now");
+  EXPECT_EQ(Append("LATER"), (Words{"LATER", "now"}));
+}
+
+TEST_F(StringListTest, DuplicateDefinitionKeepsTheFirstValue) {
+  Define("A", "first");
+  EXPECT_FALSE(StringList_add_definition(list_, "A", "second"));
+  EXPECT_TRUE(StringList_has_definition(list_, "A"));
+  EXPECT_FALSE(StringList_has_definition(list_, "a"));
+  EXPECT_EQ(Append("A"), (Words{"first"}));
+}
+
+TEST_F(StringListTest, SymbolUsedTwiceInOneExpansionIsNoLoop) {
+  Define("D", "X X");
+  Define("X", "y");
+  EXPECT_EQ(Append("D D"), (Words{"y", "y", "y", "y"}));
+}
+
+TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
+  Define("SELF", "x SELF");
+  EXPECT_EQ(Error("a SELF", 4), "error: line 4: 'SELF': symbol refers to itself\n");
+
+  list_ = StringList();
+  Define("A", "B");
+  Define("B", "c A");
+  EXPECT_EQ(Error("A", 9), "error: line 9: 'A': symbol refers to itself\n");
+  EXPECT_EQ(Error("B", 9), "error: line 9: 'B': symbol refers to itself\n");
+}
+
+TEST_F(StringListTest, LongChainExpandsWithoutDeepRecursion) {
+  constexpr int kChain = 1000000;
+  Define("S0", "end");
+  for (int i = 1; i <= kChain; ++i) Define("S" + std::to_string(i), "S" + std::to_string(i - 1));
+  EXPECT_EQ(Append("S" + std::to_string(kChain)), (Words{"end"}));
+}
+
+TEST_F(StringListTest, ExponentialExpansionIsCut) {
+  // Doubling symbols: both the words and the work of expanding symbols that
+  // give no words at all are bounded.
+  for (std::string_view base : {"x", ""}) {
+    list_ = StringList();
+    Define("A0", base);
+    for (int i = 1; i <= 40; ++i) {
+      std::string previous = "A" + std::to_string(i - 1);
+      Define("A" + std::to_string(i), previous + " " + previous);
+    }
+    EXPECT_EQ(Error("A40", 2), "error: line 2: text expands to more than 8388608 words\n");
+  }
+}
+
+TEST(StrtokTest, YieldsTokensAndKeepsStateInTheCaller) {
+  std::string_view outer = "a b,";
+  std::string_view inner = ",x,,y";
+  EXPECT_EQ(strtok_r(outer, " ,"), "a");
+  EXPECT_EQ(strtok_r(inner, ","), "x");
+  EXPECT_EQ(strtok_r(outer, " ,"), "b");
+  EXPECT_EQ(strtok_r(outer, " ,"), "");
+  EXPECT_EQ(strtok_r(inner, ","), "y");
+  EXPECT_EQ(strtok_r(inner, ","), "");
+  std::string_view blanks = "   ";
+  EXPECT_EQ(strtok_r(blanks, " "), "");
+}
+
+TEST(TrimTest, RemovesTheSixWhiteSpaceBytes) {
+  EXPECT_EQ(trim("   "), "");
+  EXPECT_EQ(trim(""), "");
+  EXPECT_EQ(trim(" \t word \t"), "word");
+  EXPECT_EQ(trim("\v\f a b\r\n"), "a b");
+  EXPECT_EQ(trim("\xa0x\x85"), "\xa0x\x85");
+}
+
+}  // namespace
+}  // namespace vl
