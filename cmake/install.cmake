@@ -65,11 +65,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "configure and update a USB text overlay device for the C64")
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "vistalume compiles plain-text screen configurations for the vistalume "
-    "device, which lays screens of text over a C64's picture, and stores them "
-    "in the device over USB. It also converts configuration images back to "
-    "text, installs firmware and fonts through the device's USB bootloader, "
-    "and converts C64 character sets into the device's font format. A udev "
+    "vistalume compiles plain-text screen configurations for the vistalume\n"
+    "device, which lays screens of text over a C64's picture, and stores them\n"
+    "in the device over USB. It also converts configuration images back to\n"
+    "text, installs firmware and fonts through the device's USB bootloader,\n"
+    "and converts C64 character sets into the device's font format. A udev\n"
     "rule gives the user at the seat access to the device.")
 set(VISTALUME_PACKAGE_CONTACT "vistalume developers <vistalume@localhost>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")
