@@ -15,6 +15,7 @@ set(VISTALUME_BASH_COMPLETION_DIR
 install(TARGETS vistalume RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES dist/60-vistalume.rules DESTINATION ${VISTALUME_UDEV_RULES_DIR})
 install(FILES completion/vistalume DESTINATION ${VISTALUME_BASH_COMPLETION_DIR})
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 
 # Where the rule ends up, for the hint printed when the device may not be
 # opened.
