@@ -1,0 +1,464 @@
+#include "parser.h"
+
+#include <gtest/gtest.h>
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "printer.h"
+
+namespace vl {
+namespace {
+
+class ParserTest : public testing::Test {
+ protected:
+  bool Parse(std::string_view text) {
+    config_ = Config();
+    error_.clear();
+    return Config_parse(config_, text, error_);
+  }
+  // The message of a text that must fail.
+  std::string Error(std::string_view text) {
+    EXPECT_FALSE(Parse(text)) << text;
+    return error_;
+  }
+  void MustParse(std::string_view text) { ASSERT_TRUE(Parse(text)) << text << "\n" << error_; }
+  // A text of count lines, each line_text.
+  static std::string Repeat(std::string_view line_text, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text.append(line_text).append("\n");
+    return text;
+  }
+  const Command& OwnCommand(size_t screen, size_t index) const {
+    return config_.screens.at(screen).commands.commands.at(index);
+  }
+
+  Config config_;
+  std::string error_;
+};
+
+// The example of the language guide: a symbol, a control that names a later
+// screen, both screen modes, a sample with its conditions out of order.
+constexpr std::string_view kExample =
+    "timeout 50\n"
+    "ROW = 4             # replaced wherever the word ROW stands below\n"
+    "control 16 notify 1\n"
+    "screen always\n"
+    "    write 0 0 \"READY\"\n"
+    "screen\n"
+    "    write 2 0 \"NO USER CONFIGURATION FOUND\"\n"
+    "    sample 0 1\n"
+    "        when 01\n"
+    "            write ROW 0 \"OK\"\n"
+    "        when 11\n"
+    "            write ROW 0 \"FAILED!\"\n"
+    "        when 00\n"
+    "            clear ROW 0 7\n";
+
+TEST_F(ParserTest, Example) {
+  MustParse(kExample);
+  EXPECT_EQ(config_.timeout, 50);
+  ASSERT_EQ(config_.controls.size(), 1u);
+  EXPECT_EQ(config_.controls[0].pin, 16);
+  EXPECT_EQ(config_.controls[0].mode, kNotify);
+  EXPECT_EQ(config_.controls[0].screens, std::vector<uint8_t>{1});
+  EXPECT_EQ(config_.strings, (std::vector<std::string>{"READY", "NO USER CONFIGURATION FOUND", "OK", "FAILED!"}));
+  ASSERT_EQ(config_.screens.size(), 2u);
+  EXPECT_EQ(config_.screens[0].mode, kAlways);
+  EXPECT_EQ(config_.screens[1].mode, kManual);
+  EXPECT_EQ(config_.screens[0].controls, std::vector<uint8_t>{});
+  EXPECT_EQ(config_.screens[1].controls, std::vector<uint8_t>{0});
+  EXPECT_EQ(config_.screens[0].rows.to_ulong(), 1u << 0);
+  EXPECT_EQ(config_.screens[1].rows.to_ulong(), (1u << 2) | (1u << 4));
+
+  const Sample& sample = config_.screens[1].samples.at(0);
+  EXPECT_EQ(sample.pins, (std::vector<uint8_t>{0, 1}));
+  ASSERT_EQ(sample.command_lists.size(), 4u);
+  EXPECT_TRUE(sample.command_lists[2].commands.empty());
+  const Command& clear = sample.command_lists[0].commands.at(0);
+  EXPECT_EQ(clear.action, kClear);
+  EXPECT_EQ(clear.row, 4);
+  EXPECT_EQ(clear.len, 7);
+  EXPECT_FALSE(clear.string.has_value());
+  const Command& failed = sample.command_lists[3].commands.at(0);
+  EXPECT_EQ(failed.action, kWrite);
+  EXPECT_EQ(failed.row, 4);
+  EXPECT_EQ(failed.string, 3);
+  EXPECT_EQ(failed.len, 7);
+
+  EXPECT_EQ(Config_print(config_),
+            "timeout 50\n"
+            "control 16 notify 1 \n"
+            "screen always \n"
+            "write 0 0 \"READY\"\n"
+            "screen manual \n"
+            "write 2 0 \"NO USER CONFIGURATION FOUND\"\n"
+            "sample 0 1 \n"
+            "when 00000000\n"
+            "clear 4 0 7\n"
+            "when 00000001\n"
+            "write 4 0 \"OK\"\n"
+            "when 00000011\n"
+            "write 4 0 \"FAILED!\"\n");
+}
+
+TEST_F(ParserTest, LayoutOfLinesChangesNothing) {
+  MustParse(kExample);
+  std::string spread = Config_print(config_);
+  MustParse(
+      "timeout 50 control 16 notify 1 screen always write 0 0 \"READY\" screen write 2 0 "
+      "\"NO USER CONFIGURATION FOUND\" sample 0 1 when 01 write 4 0 \"OK\" when 11 write 4 0 "
+      "\"FAILED!\" when 00 clear 4 0 7");
+  EXPECT_EQ(Config_print(config_), spread);
+}
+
+TEST_F(ParserTest, TextsWithoutStatements) {
+  for (std::string_view text : {"", "\n\n", "# comment\n  # indented\n\r\nA = 1\n\t\n", "B = x"}) {
+    MustParse(text);
+    EXPECT_EQ(config_.timeout, 100);
+    EXPECT_TRUE(config_.controls.empty());
+    EXPECT_TRUE(config_.screens.empty());
+  }
+}
+
+TEST_F(ParserTest, ErrorsOfTheLanguage) {
+  struct Case {
+    std::string_view text;
+    std::string_view error;
+  };
+  const Case cases[] = {
+      {"screens 2", "error: line 1: '2': unknown keyword\n"},
+      {"screen\n\n\"hello there\"", "error: line 3: '\"hello there': unknown keyword\n"},
+      {"screen\n  write 1 2\n\n  bogus", "error: line 4: 'bogus': unknown keyword\n"},
+      {"Screen", "error: line 1: 'Screen': unknown keyword\n"},
+      {"\n\nsample 1", "error: line 3: sample specified before any screens\n"},
+      {"timeout 5\nwrite 1", "error: line 2: command specified before any screens\n"},
+      // The word after "timeout" is consumed, even a keyword.
+      {"timeout screen\nwrite 1", "error: line 2: command specified before any screens\n"},
+      {"screen\ncontrol 1\n  clear 0", "error: line 3: command specified before any screens\n"},
+      {"control", "error: control: no control pin specified\n"},
+      {"control manual 1", "error: control: no control pin specified\n"},
+      {"screen sample 0 when", "WHEN without condition\n"},
+      {"screen sample 0 when 2", "WHEN without condition\n"},
+      {"screen sample 0 1 when 100", "condition out of range\n"},
+      {"screen sample when 1", "condition out of range\n"},
+      {"A = 1\n\nA = 2", "error: line 3: 'A': symbol already defined\n"},
+      {"A=1\n  A x = 2", "error: line 2: 'A': symbol already defined\n"},
+      // The line of the offending word, also when a symbol put it there.
+      {"S = bogus\nscreen\n\nS", "error: line 4: 'bogus': unknown keyword\n"},
+      {"SELF = write SELF\nscreen\nSELF", "error: line 3: 'SELF': symbol refers to itself\n"},
+      {"A = B\nB = screen A\nA", "error: line 3: 'A': symbol refers to itself\n"},
+      // A "#" after an odd number of double quotes is no comment, nor is any
+      // later "#" of the line.
+      {"screen write 0 0 \"a#b\" # c", "error: line 1: '#': unknown keyword\n"},
+      {"screen write 0 0 \"a\\\"b\" # c", "error: line 1: '#': unknown keyword\n"},
+      // A quoted "=" makes the line a definition of its first word.
+      {"screen\nwrite 0 0 \"x=y\"\nwrite 1", "error: line 3: 'y\"': unknown keyword\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text;
+}
+
+TEST_F(ParserTest, ValuesTheModelCannotHold) {
+  struct Case {
+    std::string text;
+    std::string_view error;
+  };
+  const std::string long_line(4095, 'x');
+  const Case cases[] = {
+      {"screen\n" + long_line, "error: line 2: line longer than 4094 bytes\n"},
+      {"screen\n#" + std::string(4093, 'x') + "\r\n", "error: line 2: line longer than 4094 bytes\n"},
+      {std::string("screen\nwr\0ite 1", 15), "error: line 2: NUL byte in text\n"},
+      {std::string("# \0", 3), "error: line 1: NUL byte in text\n"},
+      {"control 24", "error: line 1: '24': pin out of range (0 to 23)\n"},
+      {"control\n0x18 1", "error: line 2: '0x18': pin out of range (0 to 23)\n"},
+      {"screen\nsample 0\n255", "error: line 3: '255': pin out of range (0 to 23)\n"},
+      {"screen sample 0 1 2 3 4 5 6\n7", "error: line 2: '7': sample of more than 7 pins\n"},
+      {"screen\nwrite\n30", "error: line 3: '30': row out of range (0 to 29)\n"},
+      {"screen sample when 0 clear -1", "error: line 1: '-1': row out of range (0 to 29)\n"},
+      // Checked once all screens are known.
+      {"control 1 0\n1\nscreen", "error: line 2: '1': no screen 1 (1 defined)\n"},
+      {"control 1 -1\nscreen\nbogus", "error: line 3: 'bogus': unknown keyword\n"},
+      {"control 1 0x100 5", "error: line 1: '0x100': no screen 0 (0 defined)\n"},
+      {"screen write 0 0\n\"" + std::string(256, 'x') + "\"",
+       "error: line 2: text longer than 255 bytes\n"},
+      {"screen write 0 0\n\"" + std::string(256, ' ') + "\"",
+       "error: line 2: clear of more than 255 columns\n"},
+      {Repeat("control 0", 256), "error: line 256: more than 255 controls\n"},
+      {Repeat("screen", 256), "error: line 256: more than 255 screens\n"},
+      {"screen\n" + Repeat("sample", 256), "error: line 257: more than 255 samples in one screen\n"},
+      {"screen\n" + Repeat("write", 256), "error: line 257: more than 255 commands in one list\n"},
+      {"screen sample 1 when 1\n" + Repeat("clear", 256),
+       "error: line 257: more than 255 commands in one list\n"},
+      {"control 0\n" + Repeat("0", 256) + "screen", "error: line 257: more than 255 screens in one control\n"},
+      {Repeat("control 3 0 0", 128) + "screen", "error: line 128: more than 255 controls driving one screen\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text.substr(0, 80);
+}
+
+TEST_F(ParserTest, ListsHoldUpTo255Entries) {
+  MustParse(Repeat("control 0 0", 255) + "screen\n" + Repeat("write", 255) + Repeat("sample", 255));
+  EXPECT_EQ(config_.controls.size(), 255u);
+  EXPECT_EQ(config_.screens[0].controls.size(), 255u);
+  EXPECT_EQ(config_.screens[0].commands.commands.size(), 255u);
+  EXPECT_EQ(config_.screens[0].samples.size(), 255u);
+  MustParse("screen write 0 0 \"" + std::string(255, 'x') + "\" write 1 0 \"" + std::string(255, ' ') + "\"");
+  EXPECT_EQ(OwnCommand(0, 0).len, 255);
+  EXPECT_EQ(OwnCommand(0, 1).len, 255);
+  EXPECT_EQ(OwnCommand(0, 1).action, kClear);
+}
+
+TEST_F(ParserTest, Pool255TextsAndNoMore) {
+  std::string text;
+  for (int i = 0; i < 255; ++i) {
+    if (i % 128 == 0) text += "screen\n";
+    text += "write 0 0 \"t" + std::to_string(i) + "\"\n";
+  }
+  // An equal text is no new entry.
+  text += "write 0 0 \"t0\"\n";
+  MustParse(text);
+  EXPECT_EQ(config_.strings.size(), 255u);
+  EXPECT_EQ(Error(text + "write 0 0 \"t255\"\n"), "error: line 259: more than 255 texts\n");
+}
+
+TEST_F(ParserTest, Numbers) {
+  MustParse("screen write 010 0x1f 0X10 write 08 write 0b11 write 12abc");
+  EXPECT_EQ(OwnCommand(0, 0).row, 8);
+  EXPECT_EQ(OwnCommand(0, 0).col, 31);
+  EXPECT_EQ(OwnCommand(0, 0).len, 16);
+  EXPECT_EQ(OwnCommand(0, 1).row, 0);
+  EXPECT_EQ(OwnCommand(0, 2).row, 0);
+  EXPECT_EQ(OwnCommand(0, 3).row, 12);
+  MustParse("timeout -1");
+  EXPECT_EQ(config_.timeout, 255);
+  MustParse("timeout 256");
+  EXPECT_EQ(config_.timeout, 0);
+  MustParse("timeout later");
+  EXPECT_EQ(config_.timeout, 100);
+  MustParse("timeout");
+  EXPECT_EQ(config_.timeout, 100);
+}
+
+TEST(ParseIntTest, FormsOfNumbers) {
+  struct Case {
+    std::string_view word;
+    int base;
+    std::optional<uint8_t> value;
+  };
+  const Case cases[] = {
+      {"12", 0, 12},
+      {"12abc", 0, 12},
+      {"1e5", 0, 1},
+      {"+7", 0, 7},
+      {"\v\f\r 7", 0, 7},
+      {"0x1F", 0, 31},
+      {"0X1f", 0, 31},
+      {"-0x10", 0, 240},
+      {"0x", 0, 0},
+      {"0xg", 0, 0},
+      {"010", 0, 8},
+      {"08", 0, 0},
+      {"0b101", 0, 0},
+      {"0b101", 2, 0},
+      {"101", 2, 5},
+      {"11111111", 2, 255},
+      {"100000000", 2, 0},
+      {"-1", 2, 255},
+      {"2", 2, std::nullopt},
+      {"0x1", 2, 0},
+      {"-1", 0, 255},
+      {"256", 0, 0},
+      {"-0", 0, 0},
+      // The 8-bit cut comes after saturating at the signed 32-bit range.
+      {"2147483392", 0, 0},
+      {"4294967296", 0, 255},
+      {"0x80000000", 0, 255},
+      {"99999999999999999999999", 0, 255},
+      {"-2147483647", 0, 1},
+      {"-4294967295", 0, 0},
+      {"-99999999999999999999999", 0, 0},
+      {"", 0, std::nullopt},
+      {"-", 0, std::nullopt},
+      {"+-1", 0, std::nullopt},
+      {"x12", 0, std::nullopt},
+      {"\"12", 0, std::nullopt},
+      {" ", 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(parseInt(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
+  }
+}
+
+TEST(WordTest, KeywordsAndModesMatchByTheirBeginning) {
+  EXPECT_EQ(parseKeyword("screens"), Keyword::kScreen);
+  EXPECT_EQ(parseKeyword("writeln"), Keyword::kWrite);
+  EXPECT_EQ(parseKeyword("timeout"), Keyword::kTimeout);
+  EXPECT_EQ(parseKeyword("when"), Keyword::kWhen);
+  EXPECT_EQ(parseKeyword("sample"), Keyword::kSample);
+  EXPECT_EQ(parseKeyword("clear"), Keyword::kClear);
+  EXPECT_EQ(parseKeyword("control"), Keyword::kControl);
+  EXPECT_EQ(parseKeyword("contro"), std::nullopt);
+  EXPECT_EQ(parseKeyword("Write"), std::nullopt);
+  EXPECT_EQ(parseKeyword(""), std::nullopt);
+  EXPECT_EQ(parseMode("alwaysx"), kAlways);
+  EXPECT_EQ(parseMode("notify"), kNotify);
+  EXPECT_EQ(parseMode("manual"), kManual);
+  EXPECT_EQ(parseMode("Manual"), std::nullopt);
+  EXPECT_EQ(parseMode(""), std::nullopt);
+  EXPECT_EQ(parseString("\"a b"), "a b");
+  EXPECT_EQ(parseString("\""), "");
+  EXPECT_EQ(parseString("a\"b"), std::nullopt);
+  EXPECT_EQ(parseString(""), std::nullopt);
+  EXPECT_TRUE(string_is_empty(""));
+  EXPECT_TRUE(string_is_empty("   "));
+  EXPECT_FALSE(string_is_empty(" \t "));
+  EXPECT_FALSE(string_is_empty(" a"));
+}
+
+TEST_F(ParserTest, Commands) {
+  MustParse(
+      "screen\n"
+      "write 3\n"
+      "write 3 4 5\n"
+      "write 1 2 \"   \"\n"
+      "write 1 2 \"\"\n"
+      "clear 1 2 \"x\"\n"
+      "write \"\\ta\"\n"
+      "clear\n");
+  struct Expected {
+    uint8_t action, row, col;
+    uint16_t len;
+    std::optional<uint8_t> string;
+  };
+  const Expected expected[] = {
+      {kWrite, 3, 0, 0, std::nullopt},
+      {kWrite, 3, 4, 5, std::nullopt},
+      {kClear, 1, 2, 3, std::nullopt},
+      {kClear, 1, 2, 0, std::nullopt},
+      {kClear, 1, 2, 1, 0},
+      // The escape gives the letter t, not a tab.
+      {kWrite, 0, 0, 2, 1},
+      {kClear, 0, 0, 0, std::nullopt},
+  };
+  ASSERT_EQ(config_.screens[0].commands.commands.size(), std::size(expected));
+  for (size_t i = 0; i < std::size(expected); ++i) {
+    const Command& command = OwnCommand(0, i);
+    EXPECT_EQ(command.action, expected[i].action) << i;
+    EXPECT_EQ(command.row, expected[i].row) << i;
+    EXPECT_EQ(command.col, expected[i].col) << i;
+    EXPECT_EQ(command.len, expected[i].len) << i;
+    EXPECT_EQ(command.string, expected[i].string) << i;
+  }
+  EXPECT_EQ(config_.strings, (std::vector<std::string>{"x", "ta"}));
+}
+
+TEST_F(ParserTest, EqualTextsArePooledOnceInOrderOfFirstUse) {
+  MustParse("screen write 0 0 \"b\" write 1 0 \"a\" sample 3 when 1 write 2 0 \"b\" clear 3 0 \"a\"");
+  EXPECT_EQ(config_.strings, (std::vector<std::string>{"b", "a"}));
+  EXPECT_EQ(config_.screens[0].samples[0].command_lists[1].commands[0].string, 0);
+  EXPECT_EQ(config_.screens[0].samples[0].command_lists[1].commands[1].string, 1);
+}
+
+TEST_F(ParserTest, Samples) {
+  MustParse(
+      "screen screen\n"
+      "control 1\n"
+      "sample 0 1\n"
+      "  write 1\n"
+      "  when 11 write 2\n"
+      "  when 0 write 3\n"
+      "sample\n"
+      "  when 0 clear 4\n");
+  EXPECT_TRUE(config_.screens[0].samples.empty());
+  // The samples follow a control statement, yet belong to the last screen.
+  ASSERT_EQ(config_.screens[1].samples.size(), 2u);
+  const Sample& pair = config_.screens[1].samples[0];
+  ASSERT_EQ(pair.command_lists.size(), 4u);
+  ASSERT_EQ(pair.command_lists[0].commands.size(), 2u);
+  EXPECT_EQ(pair.command_lists[0].commands[0].row, 1);
+  EXPECT_EQ(pair.command_lists[0].commands[1].row, 3);
+  EXPECT_EQ(pair.command_lists[3].commands.at(0).row, 2);
+  const Sample& none = config_.screens[1].samples[1];
+  EXPECT_TRUE(none.pins.empty());
+  ASSERT_EQ(none.command_lists.size(), 1u);
+  EXPECT_EQ(none.command_lists[0].commands.at(0).row, 4);
+  // Rows of sample commands are allocated too.
+  EXPECT_EQ(config_.screens[1].rows.to_ulong(), 0b11110u);
+
+  MustParse("screen sample 0 1 2 3 4 5 6 when 1111111 write 1");
+  EXPECT_EQ(config_.screens[0].samples[0].command_lists.size(), 128u);
+  EXPECT_EQ(config_.screens[0].samples[0].command_lists[127].commands.size(), 1u);
+}
+
+TEST_F(ParserTest, LastWords) {
+  MustParse("screen");
+  EXPECT_EQ(config_.screens.size(), 1u);
+  MustParse("screen sample");
+  EXPECT_EQ(config_.screens[0].samples.at(0).command_lists.size(), 1u);
+  // "when" outside a sample selects nothing.
+  MustParse("when screen when");
+  EXPECT_EQ(config_.screens.size(), 1u);
+}
+
+TEST_F(ParserTest, Controls) {
+  MustParse("control 23 always 1 1 0\ncontrol 0 3\nscreen screen screen screen");
+  EXPECT_EQ(config_.controls[0].pin, 23);
+  EXPECT_EQ(config_.controls[0].mode, kAlways);
+  EXPECT_EQ(config_.controls[1].mode, kManual);
+  EXPECT_EQ(config_.screens[0].controls, std::vector<uint8_t>{0});
+  // A control that names a screen twice drives it twice.
+  EXPECT_EQ(config_.screens[1].controls, (std::vector<uint8_t>{0, 0}));
+  EXPECT_EQ(config_.screens[2].controls, std::vector<uint8_t>{});
+  EXPECT_EQ(config_.screens[3].controls, std::vector<uint8_t>{1});
+}
+
+TEST_F(ParserTest, LineEndsAndCarriageReturns) {
+  MustParse("screen notify\r\nwrite 1 2 \"x\r\"\r\nwrite 3 # note\r\n");
+  EXPECT_EQ(config_.screens[0].mode, kNotify);
+  EXPECT_EQ(config_.strings, std::vector<std::string>{"x\r"});
+  EXPECT_EQ(OwnCommand(0, 1).row, 3);
+  // A carriage return after leading blanks makes the whole line a comment.
+  MustParse("  \r screen");
+  EXPECT_TRUE(config_.screens.empty());
+  // Elsewhere it is a byte of its word.
+  MustParse("screen\nwrite 1\r2 3");
+  EXPECT_EQ(OwnCommand(0, 0).row, 1);
+  EXPECT_EQ(OwnCommand(0, 0).col, 3);
+  EXPECT_EQ(OwnCommand(0, 0).len, 0);
+  // The longest line allowed.
+  MustParse("screen #" + std::string(4086, 'x') + "\n");
+  EXPECT_EQ(config_.screens.size(), 1u);
+}
+
+TEST_F(ParserTest, SymbolsInStatements) {
+  MustParse(
+      "POS = 4 7\n"
+      "TEXT = \"two words\"\n"
+      "NOTHING =\n"
+      "screen write POS NOTHING \"a\"\n");
+  EXPECT_EQ(OwnCommand(0, 0).row, 4);
+  EXPECT_EQ(OwnCommand(0, 0).col, 7);
+  // A value keeps its quotes as ordinary bytes, so the text ends at the blank
+  // and its second word is taken for a statement.
+  EXPECT_EQ(Error("TEXT = \"two words\"\nscreen write 0 0 TEXT"), "error: line 2: 'words\"': unknown keyword\n");
+}
+
+TEST_F(ParserTest, LargeTextParses) {
+  // Samples of seven pins, every list full: about 10 MB of text.
+  std::string text = "COMMAND = write 1 2\nscreen\n";
+  constexpr int kSamples = 18;
+  for (int s = 0; s < kSamples; ++s) {
+    text += "sample 0 1 2 3 4 5 6  # seven pins\n";
+    for (int v = 0; v < 128; ++v) {
+      text += "when " + std::bitset<7>(v).to_string() + "\n" + Repeat("  COMMAND \"ABCDEFGH\"", kMaxEntries);
+    }
+  }
+  MustParse(text);
+  ASSERT_EQ(config_.screens[0].samples.size(), size_t{kSamples});
+  EXPECT_EQ(config_.screens[0].samples.back().command_lists.back().commands.size(), size_t{kMaxEntries});
+  EXPECT_EQ(config_.strings, std::vector<std::string>{"ABCDEFGH"});
+  EXPECT_GT(text.size(), 10'000'000u);
+}
+
+}  // namespace
+}  // namespace vl
