@@ -1,0 +1,363 @@
+// The device commands of the real binary against the emulated device.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+
+namespace vl::emulator {
+namespace {
+
+using namespace std::string_literals;
+
+constexpr Mode kFirmware = Mode::kFirmware;
+constexpr Mode kBootloader = Mode::kBootloader;
+
+const std::string kIdentification = "Vistalume 1.1 (emulated)";
+const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
+const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
+const std::string kNoBootloader = "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
+const std::string kTenDots = "..........";
+const Request kIdentify = in_request(kFirmware, 3, 64);
+
+const std::string kConfigurationText =
+    "timeout 50\n"
+    "ROW = 4\n"
+    "control 16 notify 1\n"
+    "screen always\n"
+    "    write 0 0 \"READY\"\n"
+    "screen\n"
+    "    write 2 0 \"NO USER CONFIGURATION FOUND\"\n"
+    "    sample 0 1\n"
+    "        when 01\n"
+    "            write ROW 0 \"OK\"\n"
+    "        when 11\n"
+    "            write ROW 0 \"FAILED!\"\n"
+    "        when 00\n"
+    "            clear ROW 0 7\n";
+
+class DeviceTest : public testing::Test {
+ protected:
+  Device& attach(Mode mode) {
+    Device& device = emulator.add_device(mode);
+    device.set_identification(kIdentification + '\0');
+    return device;
+  }
+
+  // A file of the test's own in the temporary directory.
+  std::string write_file(const std::string& name, const std::string& content) {
+    std::string path = directory + "/" + name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  static std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/device-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    directory = pattern;
+  }
+
+  void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
+
+  Emulator emulator;
+  std::string directory;
+};
+
+// ---------------------------------------------------------------------------
+// identify
+
+TEST_F(DeviceTest, IdentifyPrintsTheFirmwaresTextUpToItsNul) {
+  Device& device = attach(kFirmware);
+  device.set_identification("v1.1 2024-05-01\0garbage"s);
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "v1.1 2024-05-01\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
+}
+
+TEST_F(DeviceTest, IdentifyPrintsOnlyTheBytesOfAReplyWithoutNul) {
+  std::string full(64, 'V');
+  Device& device = attach(kFirmware);
+  device.set_identification(full + "beyond the request");
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, full + "\n");
+}
+
+TEST_F(DeviceTest, IdentifyFailsOnAnEmptyReply) {
+  Device& device = attach(kFirmware);
+  device.set_identification("");
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(DeviceTest, IdentifyWithOnlyTheBootloaderSendsNothing) {
+  Device& device = attach(kBootloader);
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kLoaderLine);
+  EXPECT_EQ(device.requests(), std::vector<Request>{});
+}
+
+TEST_F(DeviceTest, IdentifyWithNothingAttachedNamesBothComponents) {
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, kNoFirmware + kNoBootloader);
+}
+
+TEST_F(DeviceTest, IdentifyReportsAStalledRequest) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 3, Fault::kStall);
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: could not send usb control message: Pipe error\n");
+  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
+}
+
+TEST_F(DeviceTest, IdentifyGivesUpOnARequestThatIsNeverAnswered) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 3, Fault::kTimeout);
+  Result result = emulator.run({"identify"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "error: could not send usb control message: Operation timed out\n");
+  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
+}
+
+// ---------------------------------------------------------------------------
+// boot
+
+TEST_F(DeviceTest, BootTakesTheFirmwareIntoTheBootloader) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine);
+  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, 1)});
+  EXPECT_EQ(device.mode(), kBootloader);
+}
+
+TEST_F(DeviceTest, BootInTheBootloaderAlreadySendsNothing) {
+  Device& device = attach(kBootloader);
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Device already in bootloader mode\n");
+  EXPECT_EQ(device.requests(), std::vector<Request>{});
+}
+
+TEST_F(DeviceTest, BootGivesUpOnAFirmwareThatNeverLeaves) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 1, Fault::kStay);
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Entering bootloader" + kTenDots);
+  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, 1)});
+}
+
+TEST_F(DeviceTest, BootTriesFiveTimesSilentlyAndStillWaits) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 1, Fault::kStall);
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Entering bootloader" + kTenDots);
+  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 1)));
+}
+
+TEST_F(DeviceTest, BootStopsTryingAtTheFirstAnswer) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 1, Fault::kStall, 2);
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(device.requests(), std::vector<Request>(3, out_request(kFirmware, 1)));
+  EXPECT_EQ(device.mode(), kBootloader);
+}
+
+TEST_F(DeviceTest, BootWithNothingAttachedNamesTheFirmwareOnly) {
+  Result result = emulator.run({"boot"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kNoFirmware);
+}
+
+// ---------------------------------------------------------------------------
+// reset
+
+TEST_F(DeviceTest, ResetRestartsTheFirmware) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"reset"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kIdentification + "\n");
+  EXPECT_EQ(result.err, "Resetting device.\n");
+  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kFirmware, 2), kIdentify}));
+}
+
+TEST_F(DeviceTest, ResetLeavesTheBootloader) {
+  Device& device = attach(kBootloader);
+  Result result = emulator.run({"reset"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kIdentification + "\n");
+  EXPECT_EQ(result.err, "Resetting device.\n");
+  EXPECT_EQ(device.requests(),
+            (std::vector<Request>{out_request(kBootloader, 1), out_request(kBootloader, 2), kIdentify}));
+  EXPECT_EQ(device.mode(), kFirmware);
+}
+
+TEST_F(DeviceTest, ResetGivesUpOnAFirmwareThatNeverComesBack) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 2, Fault::kVanish);
+  Result result = emulator.run({"reset"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Resetting device" + kTenDots);
+  EXPECT_EQ(device.mode(), Mode::kAbsent);
+}
+
+TEST_F(DeviceTest, ResetWithNothingAttachedNamesBothComponents) {
+  Result result = emulator.run({"reset"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kNoFirmware + kNoBootloader);
+}
+
+// ---------------------------------------------------------------------------
+// configure
+
+class ConfigureTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    text_file = write_file("screens.conf", kConfigurationText);
+    image_file = directory + "/screens.bin";
+    // What the device must receive is what convert writes for the same text.
+    Result converted = emulator.run({"convert", text_file, image_file});
+    ASSERT_EQ(converted.status, 0) << converted.err;
+    report = converted.err;
+    image = read_file(image_file);
+    ASSERT_FALSE(image.empty());
+  }
+
+  std::vector<uint8_t> image_bytes() const { return std::vector<uint8_t>(image.begin(), image.end()); }
+  std::string flashing() const { return "Flashing configuration: " + std::to_string(image.size()) + " bytes..."; }
+
+  std::string text_file;
+  std::string image_file;
+  std::string report;  // the memory report, as convert prints it
+  std::string image;
+};
+
+TEST_F(ConfigureTest, StoresATextConfigurationAsItsImage) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"configure", text_file});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kIdentification + "\n");
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
+  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kFirmware, 4, 0, image_bytes()), kIdentify}));
+  EXPECT_EQ(device.configuration(), image_bytes());
+}
+
+TEST_F(ConfigureTest, StoresAnImageUnchanged) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({image_file});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Reading " + image_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
+  EXPECT_EQ(device.configuration(), image_bytes());
+}
+
+TEST_F(ConfigureTest, ReadsStandardInput) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"-"}, kConfigurationText);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "Reading from stdin...\nReading -...\n" + report + flashing() + "ok\nResetting device.\n");
+  EXPECT_EQ(device.configuration(), image_bytes());
+}
+
+TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
+  Device& device = attach(kBootloader);
+  Result result = emulator.run({"configure", text_file});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, kIdentification + "\n" + kIdentification + "\n");
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + "Resetting device.\n" + flashing() +
+                            "ok\nResetting device.\n");
+  EXPECT_EQ(device.requests(),
+            (std::vector<Request>{out_request(kBootloader, 1), out_request(kBootloader, 2), kIdentify,
+                                  out_request(kFirmware, 4, 0, image_bytes()), kIdentify}));
+  EXPECT_EQ(device.configuration(), image_bytes());
+}
+
+TEST_F(ConfigureTest, FailsSilentlyFiveTimesWithNothingAttached) {
+  Result result = emulator.run({"configure", text_file});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n");
+}
+
+TEST_F(ConfigureTest, TriesFiveTimesWhenTheDeviceRefuses) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 4, Fault::kStall);
+  Result result = emulator.run({"configure", text_file});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n");
+  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 4, 0, image_bytes())));
+  EXPECT_EQ(device.configuration(), std::vector<uint8_t>{});
+}
+
+TEST_F(ConfigureTest, StopsTryingOnceTheImageIsStored) {
+  Device& device = attach(kFirmware);
+  device.inject(kFirmware, 4, Fault::kStall, 4);
+  Result result = emulator.run({"configure", text_file});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
+  std::vector<Request> expected(5, out_request(kFirmware, 4, 0, image_bytes()));
+  expected.push_back(kIdentify);
+  EXPECT_EQ(device.requests(), expected);
+  EXPECT_EQ(device.configuration(), image_bytes());
+}
+
+TEST_F(ConfigureTest, SendsNothingForABrokenConfiguration) {
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"configure", write_file("broken.conf", "screen\n  frobnicate\n")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("error: line 2: "), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Flashing"), std::string::npos);
+  EXPECT_EQ(device.requests(), std::vector<Request>{});
+}
+
+TEST_F(ConfigureTest, ReportsAMissingFile) {
+  Result result = emulator.run({"configure", directory + "/missing.conf"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, directory + "/missing.conf: No such file or directory\n");
+}
+
+// The device's EEPROM holds 4096 bytes: a larger image is refused before
+// anything reaches the device.
+TEST_F(ConfigureTest, RefusesAnImageLargerThanTheEeprom) {
+  std::string text = "screen\n";
+  for (int row = 0; row < 25; ++row)
+    text += "write " + std::to_string(row) + " 0 \"" + std::string(180, static_cast<char>('A' + row)) + "\"\n";
+  Device& device = attach(kFirmware);
+  Result result = emulator.run({"configure", write_file("large.conf", text)});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("does not fit"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("Flashing"), std::string::npos);
+  EXPECT_EQ(device.requests(), std::vector<Request>{});
+}
+
+}  // namespace
+}  // namespace vl::emulator

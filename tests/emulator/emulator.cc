@@ -1,0 +1,464 @@
+#include "emulator.h"
+
+#include <gio/gio.h>
+#include <linux/usbdevice_fs.h>
+#include <sys/ioctl.h>
+#include <umockdev.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+#ifndef VL_EMULATOR_PRELOAD
+#define VL_EMULATOR_PRELOAD "libumockdev-preload.so.0"
+#endif
+
+namespace vl::emulator {
+
+namespace {
+
+constexpr uint8_t kSerialIndex = 3;
+constexpr uint8_t kTypeMask = 0x60;
+constexpr uint8_t kTypeStandard = 0x00;
+constexpr uint8_t kTypeVendor = 0x40;
+constexpr uint8_t kDirectionIn = 0x80;
+constexpr uint8_t kGetDescriptor = 6;
+constexpr uint8_t kStringDescriptor = 3;
+constexpr size_t kSetupSize = 8;
+
+uint16_t word_at(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+void append_word(std::string& hex, uint16_t word) {
+  char text[5];
+  std::snprintf(text, sizeof text, "%02x%02x", word & 0xFF, word >> 8);
+  hex += text;
+}
+
+// Device, configuration and interface descriptor, as sysfs shows them.
+std::string descriptors_hex(uint16_t vid, uint16_t pid, bool has_serial) {
+  std::string hex = "1201" "0002" "000000" "08";  // USB 2.0, class per interface, 8-byte EP0
+  append_word(hex, vid);
+  append_word(hex, pid);
+  hex += "0001";  // bcdDevice
+  hex += "0000";  // no manufacturer or product string
+  hex += has_serial ? "03" : "00";
+  hex += "01";
+  hex += "090212000101008032";  // one configuration, bus powered
+  hex += "090400000000ff0000";  // one vendor-specific interface, no endpoints
+  return hex;
+}
+
+struct Ids {
+  uint16_t vid;
+  uint16_t pid;
+};
+
+Ids ids_of(Mode mode) { return mode == Mode::kFirmware ? Ids{0x1D50, 0x6100} : Ids{0x16C0, 0x05DC}; }
+
+std::vector<uint8_t> string_descriptor(const std::string& text) {
+  std::vector<uint8_t> descriptor = {static_cast<uint8_t>(2 + 2 * text.size()), kStringDescriptor};
+  for (char c : text) descriptor.insert(descriptor.end(), {static_cast<uint8_t>(c), 0});
+  return descriptor;
+}
+
+void unref(UMockdevIoctlData* data) { g_object_unref(data); }
+
+}  // namespace
+
+Request out_request(Mode to, uint8_t request, uint16_t value, std::vector<uint8_t> data) {
+  uint16_t length = static_cast<uint16_t>(data.size());
+  return Request{to, kTypeVendor, request, value, 0, length, std::move(data)};
+}
+
+Request in_request(Mode to, uint8_t request, uint16_t length) {
+  return Request{to, kTypeVendor | kDirectionIn, request, 0, 0, length, {}};
+}
+
+// ---------------------------------------------------------------------------
+// The two components' behaviour.
+
+struct Device::Reply {
+  enum Outcome { kDone, kStall, kHold } outcome = kDone;
+  std::vector<uint8_t> in;  // the data stage of a device-to-host request
+  int moved = 0;            // data bytes moved
+  std::optional<Mode> next;  // what the device shows itself as afterwards
+
+  static Reply with(Outcome outcome) {
+    Reply reply;
+    reply.outcome = outcome;
+    return reply;
+  }
+};
+
+void Device::inject(Mode component, uint8_t request, Fault fault, int times) {
+  std::lock_guard lock(emulator_->mutex_);
+  faults_[{component, request}] = Injected{fault, times};
+}
+
+std::optional<Fault> Device::take_fault(Mode component, uint8_t request) {
+  auto found = faults_.find({component, request});
+  if (found == faults_.end() || found->second.times == 0) return std::nullopt;
+  if (found->second.times > 0) --found->second.times;
+  return found->second.fault;
+}
+
+Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<uint8_t> data) {
+  uint8_t type = setup[0];
+  uint8_t request = setup[1];
+  uint16_t value = word_at(setup + 2);
+  uint16_t length = word_at(setup + 6);
+  bool in = type & kDirectionIn;
+  auto reply_with = [length](std::vector<uint8_t> bytes) {
+    if (bytes.size() > length) bytes.resize(length);
+    Reply reply;
+    reply.moved = static_cast<int>(bytes.size());
+    reply.in = std::move(bytes);
+    return reply;
+  };
+
+  if ((type & kTypeMask) == kTypeStandard) {
+    // libusb asks for the serial number over the control pipe.
+    if (!in || request != kGetDescriptor || value >> 8 != kStringDescriptor) return Reply::with(Reply::kStall);
+    uint8_t string = value & 0xFF;
+    if (string == 0) return reply_with({4, kStringDescriptor, 0x09, 0x04});  // US English
+    if (string == kSerialIndex && identity_.serial) return reply_with(string_descriptor(*identity_.serial));
+    return Reply::with(Reply::kStall);
+  }
+  if ((type & kTypeMask) != kTypeVendor) return Reply::with(Reply::kStall);
+
+  requests_.push_back(Request{component, type, request, value, word_at(setup + 4), length, data});
+  std::optional<Fault> fault = take_fault(component, request);
+  if (fault == Fault::kStall) return Reply::with(Reply::kStall);
+  if (fault == Fault::kTimeout) return Reply::with(Reply::kHold);
+
+  Reply reply;
+  if (component == Mode::kFirmware && request == 1 && !in) {
+    reply.next = Mode::kBootloader;
+  } else if (component == Mode::kFirmware && request == 2 && !in) {
+    reply.next = Mode::kFirmware;
+  } else if (component == Mode::kFirmware && request == 3 && in) {
+    reply = reply_with(std::vector<uint8_t>(identification_.begin(), identification_.end()));
+  } else if (component == Mode::kFirmware && request == 4 && !in) {
+    configuration_ = data;
+    reply.moved = static_cast<int>(data.size());
+    reply.next = Mode::kFirmware;
+  } else if (component == Mode::kBootloader && request == 1 && !in) {
+  } else if (component == Mode::kBootloader && request == 6 && !in) {
+    // Bytes past the end of flash are lost, as on the chip.
+    for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i) flash_[value + i] = data[i];
+    reply.moved = static_cast<int>(data.size());
+  } else if (component == Mode::kBootloader && request == 2 && !in) {
+    reply.next = Mode::kFirmware;
+  } else {
+    return Reply::with(Reply::kStall);
+  }
+  if (fault == Fault::kStay) reply.next.reset();
+  if (fault == Fault::kVanish) reply.next = Mode::kAbsent;
+  return reply;
+}
+
+Mode Device::mode() const {
+  std::lock_guard lock(emulator_->mutex_);
+  return mode_;
+}
+
+std::vector<Request> Device::requests() const {
+  std::lock_guard lock(emulator_->mutex_);
+  return requests_;
+}
+
+std::vector<uint8_t> Device::configuration() const {
+  std::lock_guard lock(emulator_->mutex_);
+  return configuration_;
+}
+
+std::vector<uint8_t> Device::flash() const {
+  std::lock_guard lock(emulator_->mutex_);
+  return flash_;
+}
+
+// ---------------------------------------------------------------------------
+// usbdevfs, as seen through one device node.
+
+struct Emulator::Testbed {
+  UMockdevTestbed* testbed = umockdev_testbed_new();
+  ~Testbed() { g_object_unref(testbed); }
+};
+
+// One appearance of a component on the bus, with the URBs the child
+// submitted to it. A node outlives its device's removal: the child may
+// still reap from it.
+struct Emulator::Node {
+  Emulator* emulator;
+  Device* device;
+  Mode mode;
+  std::string devnode;
+  UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
+  std::deque<UMockdevIoctlData*> done;  // answered, to be reaped
+  std::deque<UMockdevIoctlData*> held;  // never answered, until discarded
+
+  ~Node() {
+    std::for_each(done.begin(), done.end(), unref);
+    std::for_each(held.begin(), held.end(), unref);
+    g_object_unref(handler);
+  }
+
+  static gboolean on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer node);
+  void submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+  void reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+  void discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg);
+};
+
+gboolean Emulator::Node::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user_data) {
+  auto* node = static_cast<Emulator::Node*>(user_data);
+  UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+  switch (umockdev_ioctl_client_get_request(client)) {
+    case USBDEVFS_GET_CAPABILITIES: {
+      UMockdevIoctlData* capabilities = umockdev_ioctl_data_resolve(arg, 0, sizeof(uint32_t), nullptr);
+      *reinterpret_cast<uint32_t*>(capabilities->data) =
+          USBDEVFS_CAP_NO_PACKET_SIZE_LIM | USBDEVFS_CAP_REAP_AFTER_DISCONNECT;
+      g_object_unref(capabilities);
+      umockdev_ioctl_client_complete(client, 0, 0);
+      return TRUE;
+    }
+    case USBDEVFS_SUBMITURB: node->submit(client, arg); return TRUE;
+    case USBDEVFS_REAPURB:
+    case USBDEVFS_REAPURBNDELAY: node->reap(client, arg); return TRUE;
+    case USBDEVFS_DISCARDURB: node->discard(client, arg); return TRUE;
+    default: umockdev_ioctl_client_complete(client, -1, ENOTTY); return TRUE;
+  }
+}
+
+void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+  UMockdevIoctlData* urb_data = umockdev_ioctl_data_resolve(arg, 0, sizeof(usbdevfs_urb), nullptr);
+  auto* urb = reinterpret_cast<usbdevfs_urb*>(urb_data->data);
+  if (urb->type != USBDEVFS_URB_TYPE_CONTROL || urb->buffer_length < static_cast<int>(kSetupSize)) {
+    g_object_unref(urb_data);
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
+    return;
+  }
+  size_t buffer_length = static_cast<size_t>(urb->buffer_length);
+  UMockdevIoctlData* buffer =
+      umockdev_ioctl_data_resolve(urb_data, offsetof(usbdevfs_urb, buffer), buffer_length, nullptr);
+  uint8_t* setup = buffer->data;
+  bool in = setup[0] & kDirectionIn;
+  size_t length = std::min<size_t>(word_at(setup + 6), buffer_length - kSetupSize);
+  std::vector<uint8_t> data;
+  if (!in) data.assign(setup + kSetupSize, setup + kSetupSize + length);
+
+  Device::Reply reply;
+  {
+    std::lock_guard lock(emulator->mutex_);
+    reply = device->answer(mode, setup, std::move(data));
+  }
+  // Leave and arrive before the transfer completes, so that the child's
+  // next look at the bus already sees the new state.
+  if (reply.next) emulator->show_from_worker(*device, *reply.next);
+
+  std::lock_guard lock(emulator->mutex_);
+  switch (reply.outcome) {
+    case Device::Reply::kDone:
+      std::copy_n(reply.in.begin(), std::min(reply.in.size(), length), setup + kSetupSize);
+      urb->status = 0;
+      urb->actual_length = reply.moved;
+      done.push_back(urb_data);
+      break;
+    case Device::Reply::kStall:
+      urb->status = -EPIPE;
+      urb->actual_length = 0;
+      done.push_back(urb_data);
+      break;
+    case Device::Reply::kHold:
+      // What the child reaps once it gives up and discards the URB.
+      urb->status = -ENOENT;
+      urb->actual_length = 0;
+      held.push_back(urb_data);
+      break;
+  }
+  g_object_unref(buffer);
+  umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void Emulator::Node::reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+  std::lock_guard lock(emulator->mutex_);
+  if (done.empty()) {
+    umockdev_ioctl_client_complete(client, -1, EAGAIN);
+    return;
+  }
+  UMockdevIoctlData* urb_data = done.front();
+  done.pop_front();
+  UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
+  umockdev_ioctl_data_set_ptr(pointer, 0, urb_data);
+  g_object_unref(pointer);
+  g_object_unref(urb_data);
+  umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+void Emulator::Node::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
+  std::lock_guard lock(emulator->mutex_);
+  gulong address = *reinterpret_cast<gulong*>(arg->data);
+  auto found = std::find_if(held.begin(), held.end(),
+                            [address](UMockdevIoctlData* urb) { return urb->client_addr == address; });
+  if (found == held.end()) {
+    umockdev_ioctl_client_complete(client, -1, EINVAL);
+    return;
+  }
+  done.push_back(*found);
+  held.erase(found);
+  umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The bus.
+
+Emulator::Emulator() : testbed_(std::make_unique<Testbed>()) {}
+
+Emulator::~Emulator() {
+  // Every handler must go before the testbed, or its directory stays behind.
+  for (Node& node : nodes_) umockdev_testbed_detach_ioctl(testbed_->testbed, node.devnode.c_str(), nullptr);
+  nodes_.clear();
+}
+
+Device& Emulator::add_device(Mode mode, Identity identity) {
+  Device& device = devices_.emplace_back();
+  device.emulator_ = this;
+  device.identity_ = std::move(identity);
+  show(device, mode);
+  return device;
+}
+
+void Emulator::show(Device& device, Mode mode) {
+  std::unique_lock lock(mutex_);
+  if (device.mode_ != Mode::kAbsent) umockdev_testbed_remove_device(testbed_->testbed, device.syspath_.c_str());
+  device.mode_ = mode;
+  if (mode == Mode::kAbsent) return;
+
+  // A device that comes back is a new device: it gets a new address.
+  int devnum = next_devnum_++;
+  char devnode[32];
+  std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", devnum);
+  char name[16];
+  std::snprintf(name, sizeof name, "1-%03d", devnum);  // sorts as it arrives
+  device.syspath_ = std::string("/sys/devices/") + name;
+  Ids ids = ids_of(mode);
+  bool has_serial = device.identity_.serial.has_value();
+
+  if (device.identity_.openable) {
+    Node& node = nodes_.emplace_back(this, &device, mode, devnode);
+    g_signal_connect(node.handler, "handle-ioctl", G_CALLBACK(Node::on_ioctl), &node);
+    GError* error = nullptr;
+    if (!umockdev_testbed_attach_ioctl(testbed_->testbed, devnode, node.handler, &error))
+      throw std::runtime_error(std::string("cannot attach ") + devnode + ": " + error->message);
+  }
+  char numbers[160];
+  std::snprintf(numbers, sizeof numbers,
+                "E: BUSNUM=001\nE: DEVNUM=%03d\nA: busnum=1\\n\nA: devnum=%d\\n\n"
+                "A: idVendor=%04x\\n\nA: idProduct=%04x\\n\n",
+                devnum, devnum, ids.vid, ids.pid);
+  std::string description = std::string("P: /devices/") + name + "\n";
+  if (device.identity_.openable) description += std::string("N: ") + (devnode + 5) + "\n";
+  description += std::string("E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=") + devnode + "\n";
+  description += numbers;
+  description += "A: speed=12\\n\nA: bConfigurationValue=1\\n\n";
+  if (has_serial) description += "A: serial=" + *device.identity_.serial + "\\n\n";
+  description += "H: descriptors=" + descriptors_hex(ids.vid, ids.pid, has_serial) + "\n";
+  GError* error = nullptr;
+  if (!umockdev_testbed_add_from_string(testbed_->testbed, description.c_str(), &error))
+    throw std::runtime_error(std::string("cannot add device: ") + error->message);
+}
+
+void Emulator::show_from_worker(Device& device, Mode mode) {
+  struct Call {
+    Emulator* emulator;
+    Device* device;
+    Mode mode;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+  } call;
+  call.emulator = this;
+  call.device = &device;
+  call.mode = mode;
+  // The testbed is not thread-safe: it is only ever touched from the main
+  // context, which run() keeps turning while the child runs.
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer data) -> gboolean {
+        auto* pending = static_cast<Call*>(data);
+        pending->emulator->show(*pending->device, pending->mode);
+        std::lock_guard lock(pending->mutex);
+        pending->done = true;
+        pending->finished.notify_one();
+        return G_SOURCE_REMOVE;
+      },
+      &call);
+  std::unique_lock lock(call.mutex);
+  call.finished.wait(lock, [&call] { return call.done; });
+}
+
+Result Emulator::run(const std::vector<std::string>& args, const std::string& input) {
+  return run_program(VL_TOOL, args, input);
+}
+
+Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
+      G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+  // Only the child is preloaded; UMOCKDEV_DIR came with the testbed.
+  g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
+  std::vector<const char*> argv = {program.c_str()};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
+  g_object_unref(launcher);
+  if (!child) throw std::runtime_error(std::string("cannot start ") + program + ": " + error->message);
+
+  struct Finish {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    GAsyncResult* result = nullptr;
+  } finish;
+  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
+  g_subprocess_communicate_async(
+      child, stdin_bytes, nullptr,
+      [](GObject*, GAsyncResult* async_result, gpointer data) {
+        auto* finished = static_cast<Finish*>(data);
+        finished->result = G_ASYNC_RESULT(g_object_ref(async_result));
+        g_main_loop_quit(finished->loop);
+      },
+      &finish);
+  g_main_loop_run(finish.loop);
+  g_main_loop_unref(finish.loop);
+  g_bytes_unref(stdin_bytes);
+
+  GBytes* out = nullptr;
+  GBytes* err = nullptr;
+  Result result;
+  if (g_subprocess_communicate_finish(child, finish.result, &out, &err, &error)) {
+    auto text = [](GBytes* bytes) {
+      gsize size = 0;
+      auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+      return std::string(data ? data : "", size);
+    };
+    result.out = text(out);
+    result.err = text(err);
+    g_bytes_unref(out);
+    g_bytes_unref(err);
+  } else {
+    g_error_free(error);
+  }
+  // communicate returns once the pipes close; the exit may come a moment later.
+  g_subprocess_wait(child, nullptr, nullptr);
+  if (g_subprocess_get_if_exited(child)) result.status = g_subprocess_get_exit_status(child);
+  g_object_unref(finish.result);
+  g_object_unref(child);
+  return result;
+}
+
+}  // namespace vl::emulator

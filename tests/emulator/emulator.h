@@ -1,0 +1,161 @@
+// An emulated device for running the real tool without hardware.
+//
+// umockdev fakes sysfs and /dev/bus/usb for a child started with
+// libumockdev-preload, and this harness answers the child's usbdevfs
+// ioctls: it models the device's firmware (1D50:6100) and its bootloader
+// (16C0:05DC), records every vendor request they receive, and can be told
+// to misbehave.
+//
+// A test sets the devices up, runs the tool once or more with run(), and
+// then looks at what each device received and stored:
+//
+//   Emulator emulator;
+//   Device& device = emulator.add_device(Mode::kFirmware);
+//   device.inject(Mode::kFirmware, 1, Fault::kStay);
+//   Result result = emulator.run({"boot"});
+//   EXPECT_EQ(device.requests(), ...);
+//
+// Removals and arrivals happen before the transfer that causes them
+// completes, so the tool's next look at the bus sees the new state.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vl::emulator {
+
+// What the device shows itself as on the bus.
+enum class Mode { kFirmware, kBootloader, kAbsent };
+
+// One vendor request as the device received it.
+struct Request {
+  Mode to = Mode::kAbsent;
+  uint8_t request_type = 0;
+  uint8_t request = 0;
+  uint16_t value = 0;
+  uint16_t index = 0;
+  uint16_t length = 0;
+  std::vector<uint8_t> data;  // the data stage of a host-to-device request
+
+  bool operator==(const Request&) const = default;
+};
+
+// Shorthands for the requests the tool makes.
+Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {});
+Request in_request(Mode to, uint8_t request, uint16_t length);
+
+enum class Fault {
+  kStall,    // the request is refused with a stall
+  kTimeout,  // the request is never answered
+  kStay,     // the request succeeds, but the component does not leave
+  kVanish,   // the component leaves, and nothing comes back
+};
+
+// Every request of that kind, not only the first ones.
+inline constexpr int kAlways = -1;
+
+inline constexpr size_t kFlashSize = 0x10000;
+inline constexpr size_t kFlashBlock = 64;
+
+class Emulator;
+
+// How a device shows itself on the bus, fixed when it is added.
+struct Identity {
+  // The serial-number string; none gives a descriptor without one.
+  std::optional<std::string> serial;
+  // Whether opening the device succeeds; when not, it is still listed.
+  bool openable = true;
+};
+
+// One physical device: firmware and bootloader take turns on the bus.
+class Device {
+ public:
+  // Settings, made before a run.
+
+  // The reply to request 3, sent as given (with or without a NUL byte).
+  void set_identification(std::string reply) { identification_ = std::move(reply); }
+  // Requests of this number to this component misbehave, the next `times`
+  // ones or all of them.
+  void inject(Mode component, uint8_t request, Fault fault, int times = kAlways);
+
+  // Observations, after a run.
+
+  Mode mode() const;
+  std::vector<Request> requests() const;
+  // The last image that the firmware accepted with request 4.
+  std::vector<uint8_t> configuration() const;
+  // The bootloader's flash: erased bytes are 0xFF.
+  std::vector<uint8_t> flash() const;
+
+ private:
+  friend class Emulator;
+  struct Reply;
+  Reply answer(Mode component, const uint8_t* setup, std::vector<uint8_t> data);
+  std::optional<Fault> take_fault(Mode component, uint8_t request);
+
+  Emulator* emulator_ = nullptr;
+  Identity identity_;
+  std::string identification_ = std::string("Emulated Vistalume firmware", 28);  // with its NUL
+  struct Injected {
+    Fault fault;
+    int times;
+  };
+  std::map<std::pair<Mode, uint8_t>, Injected> faults_;
+
+  Mode mode_ = Mode::kAbsent;
+  std::string syspath_;
+  std::vector<Request> requests_;
+  std::vector<uint8_t> configuration_;
+  std::vector<uint8_t> flash_ = std::vector<uint8_t>(kFlashSize, 0xFF);
+};
+
+struct Result {
+  int status = -1;  // the exit status, or -1 when the child did not exit
+  std::string out;
+  std::string err;
+};
+
+class Emulator {
+ public:
+  Emulator();
+  ~Emulator();
+  Emulator(const Emulator&) = delete;
+  Emulator& operator=(const Emulator&) = delete;
+
+  // libusb lists the devices in the opposite order of their arrival.
+  Device& add_device(Mode mode, Identity identity = {});
+
+  // Runs the tool with these arguments under the emulation and collects its
+  // output; input becomes its standard input.
+  Result run(const std::vector<std::string>& args, const std::string& input = "");
+  // Runs any program under the emulation.
+  Result run_program(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& input = "");
+
+ private:
+  friend class Device;
+  struct Node;
+  struct Testbed;
+
+  // Takes the device off the bus and puts it back as `mode`; must run on
+  // the main context.
+  void show(Device& device, Mode mode);
+  // From the ioctl worker: does show() on the main context and returns when
+  // it is done.
+  void show_from_worker(Device& device, Mode mode);
+
+  std::unique_ptr<Testbed> testbed_;
+  std::list<Device> devices_;
+  std::list<Node> nodes_;  // every device node that was ever attached
+  int next_devnum_ = 2;
+  mutable std::mutex mutex_;  // guards the devices' state against the worker
+};
+
+}  // namespace vl::emulator
