@@ -46,14 +46,14 @@ endif()
 if(VISTALUME_TESTS)
   # Every shipped example must convert, fit the device and survive the trip
   # image -> text -> image unchanged.
-  add_test(NAME examples
+  add_test(NAME examples.round-trip
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-examples $<TARGET_FILE:vistalume>)
-  set_tests_properties(examples PROPERTIES TIMEOUT 120)
+  set_tests_properties(examples.round-trip PROPERTIES TIMEOUT 120)
 
   find_program(VISTALUME_MAN man)
   if(VISTALUME_SCDOC AND VISTALUME_MAN)
     # man prints its formatter's warnings but still succeeds: fail on any.
-    add_test(NAME manpage_renders_cleanly
+    add_test(NAME manpage.renders-cleanly
              COMMAND sh -c [[out=$(LC_ALL=C.UTF-8 MANWIDTH=80 "$1" --warnings -l "$2" 2>&1 >/dev/null) || exit 1
                              [ -z "$out" ] || { printf '%s\n' "$out"; exit 1; }]]
                      sh ${VISTALUME_MAN} ${vistalume_man})
