@@ -9,6 +9,14 @@ std::string_view view(const StringList& list, StringList::Span span) {
   return std::string_view(list.arena).substr(span.offset, span.size);
 }
 
+// Names and values go to the arena, so that a definition costs no
+// allocation of its own.
+StringList::Span add_to_arena(StringList& list, std::string_view bytes) {
+  StringList::Span span{static_cast<uint32_t>(list.arena.size()), static_cast<uint32_t>(bytes.size())};
+  list.arena.append(bytes);
+  return span;
+}
+
 std::optional<uint32_t> find_definition(const StringList& list, std::string_view name) {
   auto it = list.definition_index.find(name);
   if (it == list.definition_index.end()) return std::nullopt;
@@ -56,7 +64,8 @@ bool expand(StringList& list, uint32_t index, int line, std::string& error) {
       continue;
     }
     if (list.definitions[*inner].expanding) {
-      error = line_error(line, "'" + list.definitions[*inner].name + "': symbol refers to itself");
+      std::string name(view(list, list.definitions[*inner].name));
+      error = line_error(line, "'" + name + "': symbol refers to itself");
       return fail();
     }
     list.definitions[*inner].expanding = true;
@@ -134,16 +143,16 @@ bool StringList_has_definition(const StringList& list, std::string_view name) {
 }
 
 bool StringList_add_definition(StringList& list, std::string_view name, std::string_view value) {
-  if (StringList_has_definition(list, name)) return false;
-  StringList::Definition definition{std::string(name), static_cast<uint32_t>(list.pieces.size())};
+  if (!list.definition_index.try_emplace(std::string(name), static_cast<uint32_t>(list.definitions.size())).second) {
+    return false;
+  }
+  StringList::Definition definition{add_to_arena(list, name), static_cast<uint32_t>(list.pieces.size())};
   for (std::string_view piece = strtok_r(value, kDelimiters); !piece.empty();
        piece = strtok_r(value, kDelimiters)) {
-    list.pieces.push_back({static_cast<uint32_t>(list.arena.size()), static_cast<uint32_t>(piece.size())});
-    list.arena.append(piece);
+    list.pieces.push_back(add_to_arena(list, piece));
   }
   definition.num_pieces = static_cast<uint32_t>(list.pieces.size() - definition.first_piece);
-  list.definition_index.emplace(definition.name, static_cast<uint32_t>(list.definitions.size()));
-  list.definitions.push_back(std::move(definition));
+  list.definitions.push_back(definition);
   return true;
 }
 

@@ -40,7 +40,7 @@ struct StringList {
     int line = 0;
   };
   struct Definition {
-    std::string name;
+    Span name;
     uint32_t first_piece = 0;  // into pieces
     uint32_t num_pieces = 0;
     bool expanding = false;  // on the expansion stack right now
