@@ -71,6 +71,17 @@ void unref(UMockdevIoctlData* data) { g_object_unref(data); }
 
 }  // namespace
 
+std::string describe(const Request& request) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s: %s request %d, wValue 0x%04X, wIndex 0x%04X, %d bytes",
+                request.to == Mode::kFirmware ? "firmware" : "bootloader",
+                request.request_type & kDirectionIn ? "in" : "out", request.request, request.value,
+                request.index, request.length);
+  return text;
+}
+
+void PrintTo(const Request& request, std::ostream* out) { *out << describe(request); }
+
 Request out_request(Mode to, uint8_t request, uint16_t value, std::vector<uint8_t> data) {
   uint16_t length = static_cast<uint16_t>(data.size());
   return Request{to, kTypeVendor, request, value, 0, length, std::move(data)};
@@ -406,27 +417,31 @@ Result Emulator::run(const std::vector<std::string>& args, const std::string& in
   return run_program(VL_TOOL, args, input);
 }
 
-Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& input) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(static_cast<GSubprocessFlags>(
-      G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE));
+namespace {
+
+GSubprocess* spawn(GSubprocessFlags flags, const std::vector<std::string>& command) {
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(flags);
   // Only the child is preloaded; UMOCKDEV_DIR came with the testbed.
   g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
-  std::vector<const char*> argv = {program.c_str()};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  std::vector<const char*> argv;
+  for (const std::string& word : command) argv.push_back(word.c_str());
   argv.push_back(nullptr);
   GError* error = nullptr;
   GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
-  if (!child) throw std::runtime_error(std::string("cannot start ") + program + ": " + error->message);
+  if (!child) throw std::runtime_error("cannot start " + command.front() + ": " + error->message);
+  return child;
+}
 
+// Keeps the main context turning, which the worker needs for every removal
+// and arrival, until the asynchronous call started by `start` finishes.
+template <typename Start>
+GAsyncResult* turn_main_context_until(Start start) {
   struct Finish {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     GAsyncResult* result = nullptr;
   } finish;
-  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
-  g_subprocess_communicate_async(
-      child, stdin_bytes, nullptr,
+  start(
       [](GObject*, GAsyncResult* async_result, gpointer data) {
         auto* finished = static_cast<Finish*>(data);
         finished->result = G_ASYNC_RESULT(g_object_ref(async_result));
@@ -435,30 +450,64 @@ Result Emulator::run_program(const std::string& program, const std::vector<std::
       &finish);
   g_main_loop_run(finish.loop);
   g_main_loop_unref(finish.loop);
+  return finish.result;
+}
+
+std::string text_of(GBytes* bytes) {
+  gsize size = 0;
+  auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string text(data ? data : "", size);
+  g_bytes_unref(bytes);
+  return text;
+}
+
+int exit_status(GSubprocess* child) {
+  g_subprocess_wait(child, nullptr, nullptr);
+  return g_subprocess_get_if_exited(child) ? g_subprocess_get_exit_status(child) : -1;
+}
+
+}  // namespace
+
+Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input) {
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), args.begin(), args.end());
+  GSubprocess* child = spawn(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
+                                                           G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                                           G_SUBPROCESS_FLAGS_STDERR_PIPE),
+                             command);
+  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
+  GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
+    g_subprocess_communicate_async(child, stdin_bytes, nullptr, callback, data);
+  });
   g_bytes_unref(stdin_bytes);
 
+  Result result;
   GBytes* out = nullptr;
   GBytes* err = nullptr;
-  Result result;
-  if (g_subprocess_communicate_finish(child, finish.result, &out, &err, &error)) {
-    auto text = [](GBytes* bytes) {
-      gsize size = 0;
-      auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-      return std::string(data ? data : "", size);
-    };
-    result.out = text(out);
-    result.err = text(err);
-    g_bytes_unref(out);
-    g_bytes_unref(err);
+  GError* error = nullptr;
+  if (g_subprocess_communicate_finish(child, finished, &out, &err, &error)) {
+    result.out = text_of(out);
+    result.err = text_of(err);
   } else {
     g_error_free(error);
   }
-  // communicate returns once the pipes close; the exit may come a moment later.
-  g_subprocess_wait(child, nullptr, nullptr);
-  if (g_subprocess_get_if_exited(child)) result.status = g_subprocess_get_exit_status(child);
-  g_object_unref(finish.result);
+  // The pipes may close a moment before the child exits.
+  result.status = exit_status(child);
+  g_object_unref(finished);
   g_object_unref(child);
   return result;
+}
+
+int Emulator::run_attached(const std::vector<std::string>& command) {
+  GSubprocess* child = spawn(G_SUBPROCESS_FLAGS_NONE, command);
+  GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
+    g_subprocess_wait_async(child, nullptr, callback, data);
+  });
+  int status = exit_status(child);
+  g_object_unref(finished);
+  g_object_unref(child);
+  return status;
 }
 
 }  // namespace vl::emulator

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,11 @@ struct Request {
 
   bool operator==(const Request&) const = default;
 };
+
+// "firmware: out request 4, wValue 0x0000, wIndex 0x0000, 319 bytes".
+std::string describe(const Request& request);
+// For test failures.
+void PrintTo(const Request& request, std::ostream* out);
 
 // Shorthands for the requests the tool makes.
 Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {});
@@ -138,6 +144,9 @@ class Emulator {
   // Runs any program under the emulation.
   Result run_program(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = "");
+  // Runs a command under the emulation on the harness's own standard
+  // streams; returns its exit status, or -1 when it did not exit.
+  int run_attached(const std::vector<std::string>& command);
 
  private:
   friend class Device;
