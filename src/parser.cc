@@ -72,7 +72,7 @@ class Parser {
   }
 
   bool FailAtLine(int line, const std::string& message) {
-    error_ = "error: line " + std::to_string(line) + ": " + message + "\n";
+    error_ = line_error(line, message);
     return false;
   }
   bool FailAtWord(size_t word, const std::string& message) { return FailAtLine(LineOf(word), message); }

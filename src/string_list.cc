@@ -23,10 +23,6 @@ std::optional<uint32_t> find_definition(const StringList& list, std::string_view
   return it->second;
 }
 
-std::string line_error(int line, const std::string& message) {
-  return "error: line " + std::to_string(line) + ": " + message + "\n";
-}
-
 // Counts one more word handled against kMaxWords.
 bool count_word(StringList& list, int line, std::string& error) {
   if (++list.words_handled <= kMaxWords) return true;
@@ -90,6 +86,10 @@ bool append_arena_tail(StringList& list, size_t size, int line, std::string& err
 }
 
 }  // namespace
+
+std::string line_error(int line, std::string_view message) {
+  return "error: line " + std::to_string(line) + ": " + std::string(message) + "\n";
+}
 
 std::string_view StringList_get(const StringList& list, size_t index) {
   if (index >= list.words.size()) return {};

@@ -58,6 +58,9 @@ struct StringList {
   size_t words_handled = 0;
 };
 
+// The whole message of an error found at line, as the parse reports it.
+std::string line_error(int line, std::string_view message);
+
 // The word at index, or an empty view when index is not below the size
 // (words are never empty, so empty means none).
 std::string_view StringList_get(const StringList& list, size_t index);
