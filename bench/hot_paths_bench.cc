@@ -1,0 +1,138 @@
+// The hot paths of the tool on inputs of growing size, each beside its
+// floor: a plain pass over the same bytes in the same run. bench/run turns
+// the pairs into ratios; a figure is only ever read against its floor.
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <stdexcept>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "font.h"
+#include "footprint.h"
+#include "image.h"
+#include "inputs.h"
+#include "intelhex.h"
+#include "parser.h"
+#include "printer.h"
+
+namespace vl::bench {
+namespace {
+
+// Screens per configuration: from one screen past the largest that fits the
+// device (16) to the most the language allows, so that growth shows.
+const std::vector<int64_t> kScreens = {1, 4, 16, 64, 255};
+const std::vector<int64_t> kHexBytes = {1024, 8 * 1024, 32 * 1024, 128 * 1024};
+const std::vector<int64_t> kCharsetBytes = {2304, 4096, 64 * 1024};
+
+Config parsed(int screens) {
+  Config config;
+  std::string error;
+  if (!Config_parse(config, configuration_text(screens), error)) throw std::runtime_error(error);
+  return config;
+}
+
+// The bytes the floor passes over, and the work on them.
+struct Case {
+  std::string bytes;
+  std::function<void()> work;
+};
+
+using CaseMaker = std::function<Case(int64_t size)>;
+
+std::string as_text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Registers name/size and name.floor/size for every size. The case is made
+// once per benchmark, outside the timed loop.
+void add(const std::string& name, const std::vector<int64_t>& sizes, const CaseMaker& make) {
+  auto run = [make](benchmark::State& state, bool floor) {
+    Case c = make(state.range(0));
+    for (auto _ : state) {
+      if (floor) {
+        benchmark::DoNotOptimize(count_newlines(c.bytes.data(), c.bytes.size()));
+      } else {
+        c.work();
+      }
+      benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(c.bytes.size()));
+    state.counters["bytes"] = static_cast<double>(c.bytes.size());
+  };
+  for (bool floor : {false, true}) {
+    auto* benchmark = benchmark::RegisterBenchmark((name + (floor ? ".floor" : "")).c_str(),
+                                                   [run, floor](benchmark::State& state) { run(state, floor); });
+    for (int64_t size : sizes) benchmark->Arg(size);
+  }
+}
+
+void register_all() {
+  // Configuration text to the model: the floor passes over the text.
+  add("parse", kScreens, [](int64_t screens) {
+    std::string text = configuration_text(static_cast<int>(screens));
+    return Case{text, [text] {
+                  Config config;
+                  std::string error;
+                  benchmark::DoNotOptimize(Config_parse(config, text, error));
+                }};
+  });
+  // The model to its image: the floor passes over the image.
+  add("image_write", kScreens, [](int64_t screens) {
+    Config config = parsed(static_cast<int>(screens));
+    return Case{as_text(Config_write(config)), [config] { benchmark::DoNotOptimize(Config_write(config)); }};
+  });
+  add("image_read", kScreens, [](int64_t screens) {
+    std::vector<uint8_t> image = Config_write(parsed(static_cast<int>(screens)));
+    return Case{as_text(image), [image] {
+                  Config config;
+                  std::string error;
+                  benchmark::DoNotOptimize(Config_read(config, image, error));
+                }};
+  });
+  // The model back to text: the floor passes over the printed text.
+  add("print", kScreens, [](int64_t screens) {
+    Config config = parsed(static_cast<int>(screens));
+    return Case{Config_print(config), [config] { benchmark::DoNotOptimize(Config_print(config)); }};
+  });
+  // The memory report works on the model; the floor passes over its image.
+  add("footprint", kScreens, [](int64_t screens) {
+    Config config = parsed(static_cast<int>(screens));
+    std::vector<uint8_t> image = Config_write(config);
+    auto size = static_cast<uint16_t>(image.size());
+    return Case{as_text(image), [config, size] { benchmark::DoNotOptimize(footprint(config, size)); }};
+  });
+  // Intel HEX text of that many data bytes: the floor passes over the text.
+  add("readhex", kHexBytes, [](int64_t bytes) {
+    std::string hex = intel_hex(static_cast<size_t>(bytes));
+    return Case{hex, [hex] {
+                  HexImage image;
+                  std::string error;
+                  std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(hex.data()), hex.size());
+                  benchmark::DoNotOptimize(readhex("bench.hex", text, image, error));
+                }};
+  });
+  // A character set of that size; the conversion reads its first 2304 bytes.
+  add("font", kCharsetBytes, [](int64_t bytes) {
+    std::vector<uint8_t> charset = noise(static_cast<size_t>(bytes), 0x64);
+    return Case{as_text(charset), [charset] {
+                  Font font;
+                  std::string error;
+                  benchmark::DoNotOptimize(Font_from_charset(charset, font, error));
+                  benchmark::DoNotOptimize(font);
+                }};
+  });
+}
+
+}  // namespace
+}  // namespace vl::bench
+
+int main(int argc, char** argv) {
+  vl::bench::register_all();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

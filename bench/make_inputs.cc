@@ -1,0 +1,52 @@
+// Writes the inputs of the whole-run benchmarks into a directory:
+//
+//   largest.conf  the configuration with the most screens whose image fits the EEPROM
+//   largest.bin   its image
+//   firmware.hex  128 KiB of firmware as Intel HEX
+//   empty.hex     an Intel HEX file with the end-of-file record alone
+//   firmware.bin  the largest firmware an upload takes: 64 KiB less the one
+//                 block of 0xFF that every upload sends after the image
+//
+//   bench_inputs DIR
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "files.h"
+#include "image.h"
+#include "inputs.h"
+#include "parser.h"
+
+namespace {
+
+std::span<const uint8_t> bytes_of(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) {
+    std::fputs("usage: bench_inputs DIR\n", stderr);
+    return 2;
+  }
+  const std::string dir = std::string(argv[1]) + "/";
+  const std::string largest = vl::bench::largest_fitting_configuration();
+  vl::Config config;
+  std::string error;
+  if (!vl::Config_parse(config, largest, error)) {
+    std::fputs(error.c_str(), stderr);
+    return 1;
+  }
+  constexpr size_t kHexBytes = 128 * 1024;
+  constexpr size_t kFirmwareBytes = 64 * 1024 - 64;
+  bool written = vl::write_file(dir + "largest.conf", bytes_of(largest)) &&
+                 vl::write_file(dir + "largest.bin", vl::Config_write(config)) &&
+                 vl::write_file(dir + "firmware.hex", bytes_of(vl::bench::intel_hex(kHexBytes))) &&
+                 vl::write_file(dir + "empty.hex", bytes_of(vl::bench::intel_hex(0))) &&
+                 vl::write_file(dir + "firmware.bin", vl::bench::noise(kFirmwareBytes, 0xF1A5));
+  return written ? 0 : 1;
+}

@@ -1,0 +1,114 @@
+// A firmware upload through the emulated bootloader, timed three ways in
+// interleaved rounds: the tool's update command, and the same requests from
+// a minimal libusb program, once with a full libusb session per request as
+// the tool makes them and once on one open handle. Every run must leave the
+// firmware in the emulated flash through exactly the same bootloader
+// requests; a run that does not ends the benchmark.
+//
+// One line per run on standard output, for bench/run to take medians of:
+//   upload run=NAME round=N wall_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
+// pauses counts the tool's fixed one-second waits (its progress dots);
+// phase_ns is the time from the first to the last block.
+//
+//   bench_upload FIRMWARE.bin [ROUNDS]
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+
+namespace {
+
+using vl::emulator::Mode;
+
+struct Contender {
+  const char* name;
+  Mode starts_as;
+  std::vector<std::string> args;  // for the stopwatch
+};
+
+// The bootloader requests of one upload of firmware from address 0.
+std::vector<vl::emulator::Request> expected_requests(const std::vector<uint8_t>& firmware) {
+  using vl::emulator::out_request;
+  std::vector<vl::emulator::Request> requests = {out_request(Mode::kBootloader, 1)};
+  for (size_t offset = 0; offset < firmware.size() + 64; offset += 64) {
+    std::vector<uint8_t> block(64, 0xFF);
+    for (size_t i = 0; i < 64 && offset + i < firmware.size(); ++i) block[i] = firmware[offset + i];
+    requests.push_back(out_request(Mode::kBootloader, 6, static_cast<uint16_t>(offset), block));
+  }
+  requests.push_back(out_request(Mode::kBootloader, 2));
+  return requests;
+}
+
+// The tool's one-second waits: the dots right after its two waiting messages.
+int count_pauses(const std::string& err) {
+  static const std::regex waiting("(Entering bootloader|Resetting device)(\\.+)");
+  int pauses = 0;
+  for (auto it = std::sregex_iterator(err.begin(), err.end(), waiting); it != std::sregex_iterator(); ++it)
+    pauses += static_cast<int>((*it)[2].length());
+  return pauses;
+}
+
+long long field(const std::string& line, const std::string& name) {
+  size_t at = line.find(name + "=");
+  return at == std::string::npos ? -1 : std::atoll(line.c_str() + at + name.size() + 1);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2 || argc > 3) {
+    std::fputs("usage: bench_upload FIRMWARE.bin [ROUNDS]\n", stderr);
+    return 2;
+  }
+  const std::string firmware_file = argv[1];
+  const int rounds = argc == 3 ? std::atoi(argv[2]) : 5;
+  std::ifstream file(firmware_file, std::ios::binary);
+  if (!file) {
+    std::perror(firmware_file.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> firmware(std::istreambuf_iterator<char>(file), {});
+  const auto expected = expected_requests(firmware);
+
+  const std::vector<Contender> contenders = {
+      {"tool", Mode::kFirmware, {"--from", "Updating", "--to", "OK\n", "--", VL_TOOL, "update", firmware_file}},
+      {"peer_each", Mode::kBootloader,
+       {"--from", "first block", "--to", "last block", "--", BENCH_PEER, "each", firmware_file}},
+      {"peer_one", Mode::kBootloader,
+       {"--from", "first block", "--to", "last block", "--", BENCH_PEER, "one", firmware_file}},
+  };
+  for (int round = 1; round <= rounds; ++round) {
+    for (size_t k = 0; k < contenders.size(); ++k) {
+      // Each round starts with another contender, so that none always runs first.
+      const Contender& contender = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
+      vl::emulator::Emulator emulator;
+      vl::emulator::Device& device = emulator.add_device(contender.starts_as);
+      vl::emulator::Result result = emulator.run_program(BENCH_STOPWATCH, contender.args);
+
+      std::vector<vl::emulator::Request> to_bootloader;
+      for (const auto& request : device.requests())
+        if (request.to == Mode::kBootloader) to_bootloader.push_back(request);
+      std::vector<uint8_t> flash = device.flash();
+      size_t line = result.out.find("stopwatch:");
+      if (line == std::string::npos || field(result.out.substr(line), "status") != 0 || to_bootloader != expected ||
+          !std::equal(firmware.begin(), firmware.end(), flash.begin())) {
+        std::fprintf(stderr, "error: %s did not upload the firmware as expected\n%s%s", contender.name,
+                     result.out.c_str(), result.err.c_str());
+        return 1;
+      }
+      const std::string measured = result.out.substr(line);
+      std::printf("upload run=%s round=%d wall_ns=%lld pauses=%d phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
+                  contender.name, round, field(measured, "wall_ns"), count_pauses(result.err),
+                  field(measured, "phase_ns"), expected.size() - 2, field(measured, "maxrss_kb"));
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
