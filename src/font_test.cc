@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -102,11 +103,17 @@ TEST(FontFromCharset, NeedsTheFirst2304Bytes) {
 
 class FontConvert : public testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::path(testing::TempDir()) / "vistalume_font";
-  std::string in_ = (dir_ / "chars.bin").string();
-  std::string out_ = (dir_ / "font.fnt").string();
+  std::filesystem::path dir_;
+  std::string in_;
+  std::string out_;
 
-  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void SetUp() override {
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / "font_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    in_ = (dir_ / "chars.bin").string();
+    out_ = (dir_ / "font.fnt").string();
+  }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {

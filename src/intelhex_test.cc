@@ -215,9 +215,13 @@ TEST(IhexReader, LongestRecordFitsItsState) {
 // HEX files written by binutils must give back the binary they came from.
 class ObjcopyHex : public testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::path(testing::TempDir()) / "vistalume_ihex";
+  std::filesystem::path dir_;
 
-  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void SetUp() override {
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / "intelhex_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   static std::vector<uint8_t> Firmware(size_t size) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,11 +19,13 @@ namespace {
 // reach real hardware either.
 class UploadRefusal : public testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::path(testing::TempDir()) / "vistalume_upload";
+  std::filesystem::path dir_;
   Link link_ = prepare_devices();
 
   void SetUp() override {
-    std::filesystem::create_directories(dir_);
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / "upload_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
     link_.vistalume.path = link_.usbasp.path = "usb:no-such-device";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

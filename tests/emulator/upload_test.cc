@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,9 +52,13 @@ std::vector<uint8_t> FlashWith(const std::vector<uint8_t>& bytes, size_t address
 
 class Upload : public testing::Test {
  protected:
-  std::filesystem::path dir_ = std::filesystem::path(testing::TempDir()) / "vistalume_uploads";
+  std::filesystem::path dir_;
 
-  void SetUp() override { std::filesystem::create_directories(dir_); }
+  void SetUp() override {
+    std::string pattern = (std::filesystem::path(testing::TempDir()) / "upload_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
