@@ -14,7 +14,6 @@ namespace vl {
 using ihex_address_t = uint32_t;
 using ihex_segment_t = uint16_t;
 using ihex_flags_t = uint8_t;
-using ihex_count_t = int;
 using ihex_bool_t = uint8_t;
 using ihex_record_type_t = uint8_t;
 
