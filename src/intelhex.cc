@@ -23,12 +23,18 @@ void set_read_state(ihex_state& state, ihex_read_state next) {
 
 ihex_record_type_t record_type(const ihex_state& state) { return state.flags & kTypeMask; }
 
-int hex_digit(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// A table rather than comparisons: this runs for every character of the
+// file, and branches on a mix of digits and letters are mispredicted often.
+constexpr std::array<int8_t, 256> kHexDigits = [] {
+  std::array<int8_t, 256> digits{};
+  digits.fill(-1);
+  for (int c = '0'; c <= '9'; ++c) digits[c] = static_cast<int8_t>(c - '0');
+  for (int c = 'A'; c <= 'F'; ++c) digits[c] = static_cast<int8_t>(c - 'A' + 10);
+  for (int c = 'a'; c <= 'f'; ++c) digits[c] = static_cast<int8_t>(c - 'a' + 10);
+  return digits;
+}();
+
+int hex_digit(uint8_t c) { return kHexDigits[c]; }
 
 // Completes the byte whose high digit is already in data[length].
 uint8_t complete_byte(ihex_state& state, int digit) {
