@@ -6,7 +6,7 @@
 // requests; a run that does not ends the benchmark.
 //
 // One line per run on standard output, for bench/run to take medians of:
-//   upload run=NAME round=N wall_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
+//   upload run=NAME round=N wall_ns=N cpu_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
 // pauses counts the tool's fixed one-second waits (its progress dots);
 // phase_ns is the time from the first to the last block.
 //
@@ -104,8 +104,8 @@ int main(int argc, char* argv[]) {
         return 1;
       }
       const std::string measured = result.out.substr(line);
-      std::printf("upload run=%s round=%d wall_ns=%lld pauses=%d phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
-                  contender.name, round, field(measured, "wall_ns"), count_pauses(result.err),
+      std::printf("upload run=%s round=%d wall_ns=%lld cpu_ns=%lld pauses=%d phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
+                  contender.name, round, field(measured, "wall_ns"), field(measured, "cpu_ns"), count_pauses(result.err),
                   field(measured, "phase_ns"), expected.size() - 2, field(measured, "maxrss_kb"));
       std::fflush(stdout);
     }
