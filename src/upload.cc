@@ -33,6 +33,16 @@ std::array<uint8_t, kBlockBytes> block_at(std::span<const uint8_t> data, size_t 
   return block;
 }
 
+// An empty image would still send its closing block of 0xFF to address 0
+// and wipe the start of the application: there is nothing to install.
+bool install(Link& link, const std::string& firmware, std::span<const uint8_t> image, uint32_t address) {
+  if (image.empty()) {
+    std::fprintf(stderr, "error: %s: no firmware in the file\n", firmware.c_str());
+    return false;
+  }
+  return program(link, kBootloaderWriteFlash, image, address);
+}
+
 }  // namespace
 
 bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_t address) {
@@ -77,10 +87,10 @@ bool update(Link& link, const std::string& firmware) {
     std::fputs("OK\n", stderr);
     std::fputs(image.warnings.c_str(), stderr);
     std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image.size, image.address);
-    return program(link, kBootloaderWriteFlash,
-                   std::span(image.bytes).first(static_cast<size_t>(image.size)), image.address);
+    return install(link, firmware, std::span(image.bytes).first(static_cast<size_t>(image.size)),
+                   image.address);
   }
-  if (ends_with(firmware, ".bin")) return program(link, kBootloaderWriteFlash, data, 0);
+  if (ends_with(firmware, ".bin")) return install(link, firmware, data, 0);
   std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
   return false;
 }

@@ -82,7 +82,7 @@ TEST_F(UploadRefusal, FilesThatCannotBeSent) {
        "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
       {false, empty_hex,
        "Trying to parse Intel HEX format...OK\nParsed 0 bytes starting at 0xFFFFFFFF\n"
-       "error: image of 0 bytes at 0xFFFFFFFF reaches beyond flash address 0xFFFF\n"},
+       "error: " + empty_hex + ": no firmware in the file\n"},
       {false, text, "error: please supply firmware as a .bin or .hex file\n"},
       {false, big, "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
       {false, missing, missing + ": " + std::strerror(ENOENT) + "\n"},

@@ -126,7 +126,7 @@ TEST_F(Upload, SizesAtABlockBoundaryStillGetTheClosingBlock) {
     std::string last_progress;
   };
   const Case cases[] = {
-      {0, {0}, "\rUpdating application: 0 of 0 bytes transferred...OK\n"},
+      {64, {0, 64}, "\rUpdating application: 64 of 64 bytes transferred...OK\n"},
       {128, {0, 64, 128}, "\rUpdating application: 128 of 128 bytes transferred...OK\n"},
   };
   for (const Case& c : cases) {
