@@ -53,7 +53,7 @@ struct Shown {
   bool operator==(const Shown&) const = default;
 };
 
-uint8_t shown_mode(uint8_t mode) { return mode >= kManual && mode <= kAlways ? mode : kManual; }
+uint8_t shown_mode(uint8_t mode) { return mode >= kManual && mode <= kAlways ? mode : uint8_t{kManual}; }
 
 ShownList shown(const Config& config, const CommandList& list) {
   ShownList commands;
