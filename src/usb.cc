@@ -7,6 +7,10 @@
 #include <limits>
 #include <memory>
 
+#ifndef VISTALUME_UDEV_RULE
+#define VISTALUME_UDEV_RULE "60-vistalume.rules"
+#endif
+
 namespace vl {
 
 namespace {
@@ -17,6 +21,14 @@ namespace {
   va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
+}
+
+// Where a device is there but may not be opened, the user most likely lacks
+// the udev rule that ships with the tool.
+void hint_on_access_denied(int result, bool quiet) {
+  if (result != LIBUSB_ERROR_ACCESS) return;
+  say(quiet, "hint: access denied; install the udev rule %s and replug the device (see 'man vistalume')\n",
+      VISTALUME_UDEV_RULE);
 }
 
 struct ContextExit {
@@ -51,6 +63,7 @@ Serial check_serial(libusb_device* device, uint8_t string_index, const std::stri
   if (result < 0) {
     say(quiet, "warning: could not open usb device %03d/%03d: %s\n", libusb_get_bus_number(device),
         libusb_get_device_address(device), usb_error_text(result));
+    hint_on_access_denied(result, quiet);
     return Serial::kUnreadable;
   }
   Handle opened(raw);
@@ -99,6 +112,7 @@ Handle usb_open(libusb_context* context, const DeviceInfo& info, bool quiet) {
     result = libusb_open(device, &opened);
     if (result < 0) {
       say(quiet, "error: could not open usb device %03d/%03d: %s\n", bus, address, usb_error_text(result));
+      hint_on_access_denied(result, quiet);
       return nullptr;
     }
     return Handle(opened);
