@@ -78,6 +78,8 @@ bool identify(Link& link) {
   if (usb_ping(link.vistalume)) {
     uint8_t reply[kIdentificationSize] = {};
     int received = usb_receive(link.vistalume, kFirmwareIdentify, 0, 0, reply, link.usb_quiet);
+    // A failed transfer has had its message; an empty reply needs one too.
+    if (received == 0 && !link.usb_quiet) std::fputs("error: the device sent no identification\n", stderr);
     if (received <= 0) return false;
     // The text ends at its NUL byte, or with the bytes received.
     std::span<const uint8_t> bytes(reply, static_cast<size_t>(received));

@@ -58,12 +58,24 @@ bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_
     return false;
   }
   usb_control(link.usbasp, kBootloaderConnect, link.usb_quiet);
+  int blocks = 0;
+  int lost = 0;
   for (size_t offset = 0; offset < data.size() + kBlockBytes; offset += kBlockBytes) {
     const uint32_t at = address + static_cast<uint32_t>(offset);
-    usb_send(link.usbasp, command, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16),
-             block_at(data, offset), link.usb_quiet);
+    ++blocks;
+    if (usb_send(link.usbasp, command, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16),
+                 block_at(data, offset), link.usb_quiet) != static_cast<int>(kBlockBytes)) {
+      ++lost;
+    }
     std::fprintf(stderr, "\rUpdating %s: %d of %d bytes transferred...", label,
                  std::min(static_cast<int>(offset), size), size);
+  }
+  // An incomplete application must not be started: it might no longer
+  // answer the request that brings the bootloader back.
+  if (lost > 0) {
+    std::fprintf(stderr, "FAILED!\nerror: %d of %d blocks were not written; the device stays in its bootloader\n",
+                 lost, blocks);
+    return false;
   }
   std::fputs("OK\n", stderr);
   link.usb_quiet = true;

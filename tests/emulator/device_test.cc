@@ -103,7 +103,7 @@ TEST_F(DeviceTest, IdentifyFailsOnAnEmptyReply) {
   Result result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.err, "error: the device sent no identification\n");
 }
 
 TEST_F(DeviceTest, IdentifyWithOnlyTheBootloaderSendsNothing) {
