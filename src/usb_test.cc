@@ -13,6 +13,9 @@ struct Lookup {
   std::optional<std::string> serial;
 };
 
+// Without it GoogleTest prints the raw bytes, padding included.
+void PrintTo(const Lookup& lookup, std::ostream* os) { *os << '"' << lookup.path << '"'; }
+
 class UsbLookupTest : public testing::TestWithParam<Lookup> {};
 
 TEST_P(UsbLookupTest, TakesTheSerialNumberAfterTheFirstColon) {
