@@ -36,8 +36,10 @@ bool read_all(std::FILE* in, std::vector<uint8_t>& data) {
   return true;
 }
 
+// An empty span may hold no pointer, which fwrite must not be given.
 bool write_all(std::FILE* out, std::span<const uint8_t> data) {
-  return std::fwrite(data.data(), 1, data.size(), out) == data.size() && std::fflush(out) == 0;
+  bool written = data.empty() || std::fwrite(data.data(), 1, data.size(), out) == data.size();
+  return written && std::fflush(out) == 0;
 }
 
 }  // namespace
