@@ -77,12 +77,16 @@ int main(int argc, char* argv[]) {
   const std::vector<uint8_t> firmware(std::istreambuf_iterator<char>(file), {});
   const auto expected = expected_requests(firmware);
 
+  // The block phase: from the first block's progress line to the "OK" after the last.
+  const std::vector<std::string> phase = {"--from", "Updating", "--to", "OK\n", "--"};
+  auto timed = [&phase](std::vector<std::string> command) {
+    command.insert(command.begin(), phase.begin(), phase.end());
+    return command;
+  };
   const std::vector<Contender> contenders = {
-      {"tool", Mode::kFirmware, {"--from", "Updating", "--to", "OK\n", "--", VL_TOOL, "update", firmware_file}},
-      {"peer_each", Mode::kBootloader,
-       {"--from", "first block", "--to", "last block", "--", BENCH_PEER, "each", firmware_file}},
-      {"peer_one", Mode::kBootloader,
-       {"--from", "first block", "--to", "last block", "--", BENCH_PEER, "one", firmware_file}},
+      {"tool", Mode::kFirmware, timed({VL_TOOL, "update", firmware_file})},
+      {"peer_each", Mode::kBootloader, timed({BENCH_PEER, "each", firmware_file})},
+      {"peer_one", Mode::kBootloader, timed({BENCH_PEER, "one", firmware_file})},
   };
   for (int round = 1; round <= rounds; ++round) {
     for (size_t k = 0; k < contenders.size(); ++k) {

@@ -5,8 +5,9 @@
 // finds and opens the bootloader, makes its transfer, closes and exits
 // libusb, as the tool does; in the mode "one", all requests share one handle.
 //
-// Writes "first block" and "last block" lines on standard error once those
-// blocks are sent, so that the block phase can be timed from outside.
+// Prints the tool's progress line after every block and "OK" after the last,
+// so that both show the same output to whoever reads it, and the block phase
+// can be timed from outside in the same way.
 //
 //   bench_usb_peer each|one FIRMWARE.bin
 
@@ -88,9 +89,10 @@ int main(int argc, char* argv[]) {
     if (offset < firmware.size())
       std::copy_n(firmware.begin() + static_cast<ptrdiff_t>(offset), std::min(kBlock, firmware.size() - offset), block);
     sent = request(kWriteFlash, static_cast<uint16_t>(offset), block, kBlock);
-    if (offset == 0) std::fputs("first block\n", stderr);
+    std::fprintf(stderr, "\rUpdating application: %zu of %zu bytes transferred...", std::min(offset, firmware.size()),
+                 firmware.size());
   }
-  std::fputs("last block\n", stderr);
+  if (sent) std::fputs("OK\n", stderr);
   sent = sent && request(kStartApplication, 0, nullptr, 0);
   shared.close();
   if (!sent) std::fputs("error: a request failed\n", stderr);
