@@ -8,7 +8,8 @@
 // One line per run on standard output, for bench/run to take medians of:
 //   upload run=NAME round=N wall_ns=N cpu_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
 // pauses counts the tool's fixed one-second waits (its progress dots);
-// phase_ns is the time from the first to the last block.
+// phase_ns runs from the first block's progress line to the "OK" after the
+// last block.
 //
 //   bench_upload FIRMWARE.bin [ROUNDS]
 
