@@ -30,7 +30,15 @@ bool read_all(std::FILE* in, std::vector<uint8_t>& data) {
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t count;
-  while ((count = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+  while ((count = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+    // An endless input (a device file, a pipe that never closes) would take
+    // all memory.
+    if (bytes.size() + count > kMaxFileBytes) {
+      errno = EFBIG;
+      return false;
+    }
+    bytes.insert(bytes.end(), chunk, chunk + count);
+  }
   if (std::ferror(in)) return false;
   data = std::move(bytes);
   return true;
