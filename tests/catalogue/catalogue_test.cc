@@ -306,6 +306,10 @@ INSTANTIATE_TEST_SUITE_P(
         FileCase{"update_missing", {"update", "missing.hex"}, "missing.hex: No such file or directory\n"},
         FileCase{"font_update_missing", {"font-update", "missing"}, "missing: No such file or directory\n"},
         FileCase{"font_convert_missing", {"font-convert", "missing", "out"}, "missing: No such file or directory\n"},
+        // An endless input is cut off instead of taking all memory.
+        FileCase{"convert_endless_input", {"convert", "/dev/zero", "out"}, "/dev/zero: File too large\n"},
+        FileCase{"update_endless_input", {"update", "/dev/zero"}, "/dev/zero: File too large\n"},
+        FileCase{"font_convert_endless_input", {"font-convert", "/dev/zero", "out"}, "/dev/zero: File too large\n"},
         FileCase{"output_in_missing_directory", {"convert", "good.conf", "no/such/out.bin"},
                  "no/such/out.bin: No such file or directory\n"},
         FileCase{"output_below_a_file", {"convert", "good.conf", "file/out.bin"}, "file/out.bin: Not a directory\n"},
