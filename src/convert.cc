@@ -1,9 +1,7 @@
 #include "convert.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -31,20 +29,24 @@ bool report(const std::string& error) {
 // The output is always the other form than the input, whatever the names.
 bool convert_bytes(Config& config, std::span<const uint8_t> input, Converted& converted) {
   std::string error;
+  if (!read_configuration(input, config, error)) return report(error);
   if (is_image(input)) {
-    if (!Config_read(config, input, error)) return report(error);
     std::string text = Config_print(config);
     converted.bytes.assign(text.begin(), text.end());
-    return true;
+  } else {
+    converted.bytes = Config_write(config);
+    converted.image_size = converted.bytes.size();
   }
-  std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  if (!Config_parse(config, text, error)) return report(error);
-  converted.bytes = Config_write(config);
-  converted.image_size = converted.bytes.size();
   return true;
 }
 
 }  // namespace
+
+bool read_configuration(std::span<const uint8_t> input, Config& config, std::string& error) {
+  if (is_image(input)) return Config_read(config, input, error);
+  std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
+  return Config_parse(config, text, error);
+}
 
 // The whole input is in memory before the output is opened, so a failed
 // conversion leaves an existing output file alone and the input file may
@@ -59,10 +61,7 @@ bool convert(const std::string& input, const std::string& output) {
   Converted converted;
   if (!convert_bytes(config, bytes, converted)) return false;
   if (!write_file(output, converted.bytes)) return false;
-  // An image too large for the report's field is shown at the field's limit,
-  // which is still far beyond the EEPROM.
-  auto image_size = static_cast<uint16_t>(std::min<size_t>(converted.image_size, std::numeric_limits<uint16_t>::max()));
-  std::fputs(footprint(config, image_size).c_str(), stderr);
+  std::fputs(footprint(config, converted.image_size).c_str(), stderr);
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include "files.h"
 #include "footprint.h"
 #include "image.h"
-#include "parser.h"
+#include "convert.h"
 
 namespace vl {
 
@@ -35,17 +35,6 @@ DeviceInfo device_info(const char* role, uint16_t vid, uint16_t pid) {
   info.vid = vid;
   info.pid = pid;
   return info;
-}
-
-// The configuration in input, as an image or as text.
-bool read_configuration(const std::vector<uint8_t>& input, Config& config) {
-  std::string error;
-  bool read = is_image(input)
-                  ? Config_read(config, input, error)
-                  : Config_parse(config, std::string_view(reinterpret_cast<const char*>(input.data()), input.size()),
-                                 error);
-  if (!read) std::fputs(error.c_str(), stderr);
-  return read;
 }
 
 // Sends the image with up to five silent attempts, one right after the other.
@@ -72,6 +61,7 @@ Link prepare_devices() {
 void failed(const DeviceInfo& device) {
   std::fprintf(stderr, "error: failed to open %s device \"%s\" (%04X:%04X)\n", device.role.c_str(),
                device.path.c_str(), device.vid, device.pid);
+  usb_hint_if_denied(device);
 }
 
 bool identify(Link& link) {
@@ -155,10 +145,12 @@ bool configure(Link& link, const std::string& input) {
   std::fprintf(stderr, "Reading %s...\n", input.c_str());
 
   Config config;
-  if (!read_configuration(bytes, config)) return false;
+  if (std::string error; !read_configuration(bytes, config, error)) {
+    std::fputs(error.c_str(), stderr);
+    return false;
+  }
   std::vector<uint8_t> image = Config_write(config);
-  size_t reported = std::min<size_t>(image.size(), UINT16_MAX);
-  std::fputs(footprint(config, static_cast<uint16_t>(reported)).c_str(), stderr);
+  std::fputs(footprint(config, image.size()).c_str(), stderr);
   if (image.size() > kMaxImageSize) {
     std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %zu bytes of EEPROM\n",
                  image.size(), kMaxImageSize);
@@ -170,6 +162,7 @@ bool configure(Link& link, const std::string& input) {
   std::fflush(stderr);
   if (!store_image(link, image)) {
     std::fputs("failed!\n", stderr);
+    usb_hint_if_denied(link.vistalume);
     return false;
   }
   std::fputs("ok\n", stderr);

@@ -63,41 +63,41 @@ bool has_prefix_of(std::string_view word, std::string_view keyword, size_t prefi
   return word.size() >= prefix_length && word.substr(0, prefix_length) == keyword.substr(0, prefix_length);
 }
 
-Command select_single(const char* word) {
+Subcommand select_single(const char* word) {
   std::string_view w = word;
-  if (is_file(word)) return Command::kConfigure;
-  if (w.starts_with('b')) return Command::kBoot;
-  if (w.starts_with('r')) return Command::kReset;
-  if (has_prefix_of(w, "identify", 2)) return Command::kIdentify;
-  return Command::kNone;
+  if (is_file(word)) return Subcommand::kConfigure;
+  if (w.starts_with('b')) return Subcommand::kBoot;
+  if (w.starts_with('r')) return Subcommand::kReset;
+  if (has_prefix_of(w, "identify", 2)) return Subcommand::kIdentify;
+  return Subcommand::kNone;
 }
 
-Command select_pair(std::string_view word) {
-  if (has_prefix_of(word, "configure", 4)) return Command::kConfigure;
-  if (word == "update") return Command::kUpdate;
-  if (word == "font-update") return Command::kFontUpdate;
-  return Command::kNone;
+Subcommand select_pair(std::string_view word) {
+  if (has_prefix_of(word, "configure", 4)) return Subcommand::kConfigure;
+  if (word == "update") return Subcommand::kUpdate;
+  if (word == "font-update") return Subcommand::kFontUpdate;
+  return Subcommand::kNone;
 }
 
-Command select_triple(std::string_view word) {
-  if (has_prefix_of(word, "convert", 4)) return Command::kConvert;
-  if (word == "font-convert") return Command::kFontConvert;
-  return Command::kNone;
+Subcommand select_triple(std::string_view word) {
+  if (has_prefix_of(word, "convert", 4)) return Subcommand::kConvert;
+  if (word == "font-convert") return Subcommand::kFontConvert;
+  return Subcommand::kNone;
 }
 
 // The words are those that select_command accepted for the command.
-bool perform(Command command, std::span<char* const> words) {
+bool perform(Subcommand command, std::span<char* const> words) {
   Link link = prepare_devices();
   switch (command) {
-    case Command::kConfigure: return configure(link, words.back());
-    case Command::kBoot: return boot(link);
-    case Command::kReset: return reset(link);
-    case Command::kIdentify: return identify(link);
-    case Command::kUpdate: return update(link, words[1]);
-    case Command::kFontUpdate: return font_update(link, words[1]);
-    case Command::kConvert: return convert(words[1], words[2]);
-    case Command::kFontConvert: return font_convert(words[1], words[2]);
-    case Command::kNone: break;
+    case Subcommand::kConfigure: return configure(link, words.back());
+    case Subcommand::kBoot: return boot(link);
+    case Subcommand::kReset: return reset(link);
+    case Subcommand::kIdentify: return identify(link);
+    case Subcommand::kUpdate: return update(link, words[1]);
+    case Subcommand::kFontUpdate: return font_update(link, words[1]);
+    case Subcommand::kConvert: return convert(words[1], words[2]);
+    case Subcommand::kFontConvert: return font_convert(words[1], words[2]);
+    case Subcommand::kNone: break;
   }
   return false;
 }
@@ -146,12 +146,12 @@ bool is_file(const char* path) {
   return !is_directory;
 }
 
-Command select_command(std::span<char* const> words) {
+Subcommand select_command(std::span<char* const> words) {
   switch (words.size()) {
     case 1: return select_single(words[0]);
     case 2: return select_pair(words[0]);
     case 3: return select_triple(words[0]);
-    default: return Command::kNone;
+    default: return Subcommand::kNone;
   }
 }
 
@@ -172,8 +172,8 @@ int run(int argc, char* argv[]) {
     }
   }
   std::span<char* const> words(argv + optind, argc - optind);
-  Command command = select_command(words);
-  if (command == Command::kNone) {
+  Subcommand command = select_command(words);
+  if (command == Subcommand::kNone) {
     usage();
     complain();
     return 1;

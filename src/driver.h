@@ -13,7 +13,7 @@ void complain();
 // "-" or a file that can be opened for reading; a directory is no file.
 bool is_file(const char* path);
 
-enum class Command {
+enum class Subcommand {
   kNone,
   kConfigure,
   kBoot,
@@ -27,7 +27,7 @@ enum class Command {
 
 // The command that the words left after the options select; kConfigure from
 // a single word means that word is the input.
-Command select_command(std::span<char* const> words);
+Subcommand select_command(std::span<char* const> words);
 
 // Whether a terminal window or launcher ran the tool directly, so that its
 // window closes as soon as the tool ends: the tool then leads its own session

@@ -30,7 +30,7 @@ class SelectTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  static Command select(std::vector<std::string> words) {
+  static Subcommand select(std::vector<std::string> words) {
     std::vector<char*> pointers;
     for (std::string& word : words) pointers.push_back(word.data());
     return select_command(pointers);
@@ -42,39 +42,39 @@ class SelectTest : public testing::Test {
 TEST_F(SelectTest, ByCountAndFirstWord) {
   const struct {
     std::vector<std::string> words;
-    Command expected;
+    Subcommand expected;
   } cases[] = {
-      {{}, Command::kNone},
-      {{"-"}, Command::kConfigure},
-      {{"b"}, Command::kBoot},
-      {{"bootloader"}, Command::kBoot},
-      {{"bar"}, Command::kBoot},
-      {{"r"}, Command::kReset},
-      {{"restart"}, Command::kReset},
-      {{"identify"}, Command::kIdentify},
-      {{"id"}, Command::kIdentify},
-      {{"idx"}, Command::kIdentify},
-      {{"i"}, Command::kNone},
-      {{"x"}, Command::kNone},
-      {{"configure"}, Command::kNone},
-      {{"configure", "x"}, Command::kConfigure},
-      {{"conf", "x"}, Command::kConfigure},
-      {{"configuration", "x"}, Command::kConfigure},
-      {{"con", "x"}, Command::kNone},
-      {{"convert", "a"}, Command::kNone},
-      {{"update", "x"}, Command::kUpdate},
-      {{"updates", "x"}, Command::kNone},
-      {{"upd", "x"}, Command::kNone},
-      {{"font-update", "x"}, Command::kFontUpdate},
-      {{"font-update-x", "x"}, Command::kNone},
-      {{"boot", "x"}, Command::kNone},
-      {{"convert", "a", "b"}, Command::kConvert},
-      {{"conv", "a", "b"}, Command::kConvert},
-      {{"conversion", "a", "b"}, Command::kConvert},
-      {{"configure", "a", "b"}, Command::kNone},
-      {{"font-convert", "a", "b"}, Command::kFontConvert},
-      {{"font-conv", "a", "b"}, Command::kNone},
-      {{"convert", "a", "b", "c"}, Command::kNone},
+      {{}, Subcommand::kNone},
+      {{"-"}, Subcommand::kConfigure},
+      {{"b"}, Subcommand::kBoot},
+      {{"bootloader"}, Subcommand::kBoot},
+      {{"bar"}, Subcommand::kBoot},
+      {{"r"}, Subcommand::kReset},
+      {{"restart"}, Subcommand::kReset},
+      {{"identify"}, Subcommand::kIdentify},
+      {{"id"}, Subcommand::kIdentify},
+      {{"idx"}, Subcommand::kIdentify},
+      {{"i"}, Subcommand::kNone},
+      {{"x"}, Subcommand::kNone},
+      {{"configure"}, Subcommand::kNone},
+      {{"configure", "x"}, Subcommand::kConfigure},
+      {{"conf", "x"}, Subcommand::kConfigure},
+      {{"configuration", "x"}, Subcommand::kConfigure},
+      {{"con", "x"}, Subcommand::kNone},
+      {{"convert", "a"}, Subcommand::kNone},
+      {{"update", "x"}, Subcommand::kUpdate},
+      {{"updates", "x"}, Subcommand::kNone},
+      {{"upd", "x"}, Subcommand::kNone},
+      {{"font-update", "x"}, Subcommand::kFontUpdate},
+      {{"font-update-x", "x"}, Subcommand::kNone},
+      {{"boot", "x"}, Subcommand::kNone},
+      {{"convert", "a", "b"}, Subcommand::kConvert},
+      {{"conv", "a", "b"}, Subcommand::kConvert},
+      {{"conversion", "a", "b"}, Subcommand::kConvert},
+      {{"configure", "a", "b"}, Subcommand::kNone},
+      {{"font-convert", "a", "b"}, Subcommand::kFontConvert},
+      {{"font-conv", "a", "b"}, Subcommand::kNone},
+      {{"convert", "a", "b", "c"}, Subcommand::kNone},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -86,13 +86,13 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
 TEST_F(SelectTest, ASingleWordThatNamesAFileConfiguresFromIt) {
   for (const char* name : {"boot", "reset", "identify", "x"}) std::ofstream{name};
   fs::create_directory("bar");  // a directory is no file: the prefix rule applies
-  EXPECT_EQ(select({"boot"}), Command::kConfigure);
-  EXPECT_EQ(select({"reset"}), Command::kConfigure);
-  EXPECT_EQ(select({"identify"}), Command::kConfigure);
-  EXPECT_EQ(select({"x"}), Command::kConfigure);
-  EXPECT_EQ(select({"bar"}), Command::kBoot);
+  EXPECT_EQ(select({"boot"}), Subcommand::kConfigure);
+  EXPECT_EQ(select({"reset"}), Subcommand::kConfigure);
+  EXPECT_EQ(select({"identify"}), Subcommand::kConfigure);
+  EXPECT_EQ(select({"x"}), Subcommand::kConfigure);
+  EXPECT_EQ(select({"bar"}), Subcommand::kBoot);
   // Only the single word is tested as a file.
-  EXPECT_EQ(select({"update", "x"}), Command::kUpdate);
+  EXPECT_EQ(select({"update", "x"}), Subcommand::kUpdate);
 }
 
 TEST_F(SelectTest, IsFile) {

@@ -60,13 +60,14 @@ uint16_t Config_get_footprint(const Config& config) {
   return static_cast<uint16_t>(bytes);
 }
 
-std::string footprint(const Config& config, uint16_t image_size) {
+std::string footprint(const Config& config, size_t image_size) {
   int sram = Config_get_footprint(config);
-  int eeprom = image_size;
-  char report[128];
+  // The parser's limits keep any image far below the range of long.
+  long eeprom = static_cast<long>(image_size);
+  char report[160];
   std::snprintf(report, sizeof report,
                 "SRAM:\t%5d of 16384 bytes used (%5d bytes free)\n"
-                "EEPROM:\t%5d of  4096 bytes used (%5d bytes free)\n",
+                "EEPROM:\t%5ld of  4096 bytes used (%5ld bytes free)\n",
                 sram, kSramBytes - sram, eeprom, kEepromBytes - eeprom);
   return report;
 }

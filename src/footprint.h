@@ -21,6 +21,6 @@ uint16_t Config_get_footprint(const Config& config);
 
 // The two report lines: SRAM from the model, EEPROM from the size of the
 // image written in this run (0 when none was written).
-std::string footprint(const Config& config, uint16_t image_size);
+std::string footprint(const Config& config, size_t image_size);
 
 }  // namespace vl

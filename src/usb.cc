@@ -57,10 +57,11 @@ enum class Serial { kMatches, kDiffers, kUnreadable };
 // Opens device only to read its serial-number string; handle holds it open
 // when the string is the one wanted.
 Serial check_serial(libusb_device* device, uint8_t string_index, const std::string& wanted,
-                    Handle& handle, bool quiet) {
+                    Handle& handle, bool quiet, int& open_result) {
   libusb_device_handle* raw = nullptr;
   int result = libusb_open(device, &raw);
   if (result < 0) {
+    open_result = result;
     say(quiet, "warning: could not open usb device %03d/%03d: %s\n", libusb_get_bus_number(device),
         libusb_get_device_address(device), usb_error_text(result));
     hint_on_access_denied(result, quiet);
@@ -80,12 +81,15 @@ Serial check_serial(libusb_device* device, uint8_t string_index, const std::stri
 
 // The first device in list order with the wanted IDs (and serial number,
 // where the device has one); a first match that cannot be opened ends the
-// search.
-Handle usb_open(libusb_context* context, const DeviceInfo& info, bool quiet) {
+// search. When no device comes back, open_result tells why: the error of the
+// last open that failed, or LIBUSB_ERROR_NOT_FOUND.
+Handle usb_open(libusb_context* context, const DeviceInfo& info, bool quiet, int& open_result) {
+  open_result = LIBUSB_ERROR_NOT_FOUND;
   libusb_device** raw = nullptr;
   ssize_t count = libusb_get_device_list(context, &raw);
   if (count < 0) {
     say(quiet, "error: could not get usb device list: %s\n", usb_error_text(static_cast<int>(count)));
+    open_result = static_cast<int>(count);
     return nullptr;
   }
   DeviceList list(raw);
@@ -104,13 +108,15 @@ Handle usb_open(libusb_context* context, const DeviceInfo& info, bool quiet) {
     if (info.address >= 0 && address != info.address) continue;
     if (info.serial && descriptor.iSerialNumber != 0) {
       Handle handle;
-      if (check_serial(device, descriptor.iSerialNumber, *info.serial, handle, quiet) == Serial::kMatches)
+      if (check_serial(device, descriptor.iSerialNumber, *info.serial, handle, quiet, open_result) ==
+          Serial::kMatches)
         return handle;
       continue;
     }
     libusb_device_handle* opened = nullptr;
     result = libusb_open(device, &opened);
     if (result < 0) {
+      open_result = result;
       say(quiet, "error: could not open usb device %03d/%03d: %s\n", bus, address, usb_error_text(result));
       hint_on_access_denied(result, quiet);
       return nullptr;
@@ -133,7 +139,8 @@ int usb_message(const DeviceInfo& info, uint8_t direction, uint8_t message, uint
   }
   DeviceInfo wanted = info;
   usb_lookup(wanted);
-  Handle handle = usb_open(context.get(), wanted, quiet);
+  int open_result;
+  Handle handle = usb_open(context.get(), wanted, quiet, open_result);
   if (!handle) {
     say(quiet, "error: could not open usb device \"%s\"\n", info.path.c_str());
     return -1;
@@ -143,6 +150,20 @@ int usb_message(const DeviceInfo& info, uint8_t direction, uint8_t message, uint
       buffer.data(), static_cast<uint16_t>(buffer.size()), kUsbTimeoutMs);
   if (result < 0) say(quiet, "error: could not send usb control message: %s\n", usb_error_text(result));
   return result;
+}
+
+// LIBUSB_SUCCESS when the device can be opened, else why it cannot.
+int probe(const DeviceInfo& info) {
+  Context context;
+  if (int result = init(context); result < 0) {
+    // Said even in quiet mode: without libusb nothing can ever be found.
+    std::fprintf(stderr, "error: could not initialize libusb-1.0: %s\n", usb_error_text(result));
+    return result;
+  }
+  DeviceInfo wanted = info;
+  usb_lookup(wanted);
+  int open_result;
+  return usb_open(context.get(), wanted, true, open_result) ? LIBUSB_SUCCESS : open_result;
 }
 
 }  // namespace
@@ -157,17 +178,9 @@ bool usb_lookup(DeviceInfo& info) {
 
 const char* usb_error_text(int code) { return libusb_strerror(code); }
 
-bool usb_ping(const DeviceInfo& info) {
-  Context context;
-  if (int result = init(context); result < 0) {
-    // Said even in quiet mode: without libusb nothing can ever be found.
-    std::fprintf(stderr, "error: could not initialize libusb-1.0: %s\n", usb_error_text(result));
-    return false;
-  }
-  DeviceInfo wanted = info;
-  usb_lookup(wanted);
-  return usb_open(context.get(), wanted, true) != nullptr;
-}
+bool usb_ping(const DeviceInfo& info) { return probe(info) == LIBUSB_SUCCESS; }
+
+void usb_hint_if_denied(const DeviceInfo& info) { hint_on_access_denied(probe(info), false); }
 
 int usb_control(const DeviceInfo& info, uint8_t message, bool quiet) {
   return usb_message(info, LIBUSB_ENDPOINT_OUT, message, 0, 0, {}, quiet);

@@ -37,6 +37,9 @@ const char* usb_error_text(int code);
 // Whether the device can be opened. Prints nothing but a failure to
 // initialise libusb.
 bool usb_ping(const DeviceInfo& info);
+// Points to the udev rule when a matching device is attached but this user
+// may not open it; the presence tests and retries that came before were silent.
+void usb_hint_if_denied(const DeviceInfo& info);
 
 // The transfers return the number of data bytes moved, libusb's negative
 // error code, or -1 when no matching device could be opened. Unless quiet,
