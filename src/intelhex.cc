@@ -56,6 +56,7 @@ void read_low_digit(ihex_state& state, int digit, ihex_handler& handler) {
       break;
     case READ_RECORD_TYPE_LOW:
       if (byte >= 8) {  // not a type this reader knows: skip to the next ':'
+        handler.ihex_record_dropped(state, byte);
         state.flags = 0;
         state.length = 0;
         return;
@@ -137,6 +138,14 @@ class ImageBuilder final : public ihex_handler {
     if (type == IHEX_END_OF_FILE_RECORD) successful_ = true;
     if (type == IHEX_DATA_RECORD) store(state);
     return true;
+  }
+
+  // Still skipped, but never silently: the file may not be what it seems.
+  void ihex_record_dropped(const ihex_state& state, uint8_t type) override {
+    char warning[80];
+    std::snprintf(warning, sizeof warning, "warning: line %d: record of unknown type 0x%02X ignored\n",
+                  state.record_line, type);
+    image_.warnings += warning;
   }
 
   bool successful() const { return successful_; }

@@ -67,6 +67,8 @@ class ihex_handler {
   // an extended address record.
   virtual ihex_bool_t ihex_data_read(const ihex_state& state, ihex_record_type_t type,
                                      uint8_t checksum) = 0;
+  // A record of type 8 or more, which the reader skips up to the next ':'.
+  virtual void ihex_record_dropped(const ihex_state& state, uint8_t type) = 0;
 
  protected:
   ~ihex_handler() = default;

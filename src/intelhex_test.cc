@@ -80,7 +80,7 @@ const Case kCases[] = {
      "warning: line 3: checksum mismatch\n"},
     {"type 8 dropped up to the next colon", ":0400000801020304EA 0400100005060708D2\n"
                                             ":0400000001020304F2\n:00000001FF\n",
-     0, 4, {1, 2, 3, 4}, ""},
+     0, 4, {1, 2, 3, 4}, "warning: line 1: record of unknown type 0x08 ignored\n"},
     {"start address records change nothing",
      ":0400000312345678E5\n:0400000512345678E3\n:0400000001020304F2\n:00000001FF\n", 0, 4,
      {1, 2, 3, 4}, ""},
@@ -130,7 +130,8 @@ TEST(Readhex, Refuses) {
       {"", kInvalid},
       {"\n\n", kInvalid},
       {":0400000001020304F2\n:0400100005060708D2\n", kInvalid},
-      {":0400000801020304EA\n", kInvalid},  // a dropped type is no end-of-file record
+      // A dropped type is no end-of-file record.
+      {":0400000801020304EA\n", "warning: line 1: record of unknown type 0x08 ignored\n" + kInvalid},
       {":0400000001020304F3\n", "warning: line 1: checksum mismatch\n" + kInvalid},
       {":020000040002F8\n:0400000001020304F2\n:00000001FF\n",
        "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
@@ -169,6 +170,7 @@ struct Recorder final : ihex_handler {
                        state.record_line});
     return true;
   }
+  void ihex_record_dropped(const ihex_state&, uint8_t) override {}
 };
 
 TEST(IhexReader, HandsEachRecordToTheHandlerAcrossChunks) {
