@@ -20,10 +20,8 @@ constexpr Mode kFirmware = Mode::kFirmware;
 constexpr Mode kBootloader = Mode::kBootloader;
 
 const std::string kIdentification = "Vistalume 1.1 (emulated)";
-const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
 const std::string kNoBootloader = "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
-const std::string kTenDots = "..........";
 const Request kIdentify = in_request(kFirmware, 3, 64);
 
 const std::string kConfigurationText =

@@ -167,4 +167,8 @@ class Emulator {
   mutable std::mutex mutex_;  // guards the devices' state against the worker
 };
 
+// What the tool prints about the emulated devices, for the tests' expectations.
+inline const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
+inline const std::string kTenDots = "..........";
+
 }  // namespace vl::emulator

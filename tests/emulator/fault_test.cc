@@ -23,10 +23,8 @@ constexpr Mode kFirmware = Mode::kFirmware;
 constexpr Mode kBootloader = Mode::kBootloader;
 
 const std::string kIdentification = "fault test firmware";
-const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";
 const std::string kTimedOut = "error: could not send usb control message: Operation timed out\n";
-const std::string kTenDots = "..........";
 const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);  // three blocks: 0, 64 and the closing 128
 
 std::string progress(size_t size) {

@@ -19,9 +19,6 @@ constexpr uint8_t kStartApplication = 2;
 constexpr uint8_t kWriteFlash = 6;
 constexpr uint8_t kEnterBootloader = 1;
 
-const std::string kBootloaderLine =
-    "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
-
 struct Block {
   uint16_t address;
   std::vector<uint8_t> data;
@@ -101,7 +98,7 @@ TEST_F(Upload, BinaryFirmwareOf100BytesGoesInThreeBlocks) {
   const Result result = emulator_.run({"update", File("fw.bin", firmware)});
 
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Entering bootloader.\n" + kBootloaderLine +
+  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
                             "\rUpdating application: 0 of 100 bytes transferred..."
                             "\rUpdating application: 64 of 100 bytes transferred..."
                             "\rUpdating application: 100 of 100 bytes transferred...OK\n"
