@@ -27,6 +27,17 @@ const std::string kStalled = "error: could not send usb control message: Pipe er
 const std::string kTimedOut = "error: could not send usb control message: Operation timed out\n";
 const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);  // three blocks: 0, 64 and the closing 128
 
+// The two ways a request fails, and what the transport says about each.
+struct FailedRequest {
+  const char* name;
+  Fault fault;
+  std::string message;
+};
+const FailedRequest kFailedRequests[] = {
+    {"stall", Fault::kStall, kStalled},
+    {"time-out", Fault::kTimeout, kTimedOut},
+};
+
 std::string progress(size_t size) {
   std::string text;
   for (size_t offset = 0; offset < size + 64; offset += 64) {
@@ -96,12 +107,7 @@ TEST_F(DeviceFault, BootGoesOnAfterATimedOutRequest) {
 // Request 2: its result is not examined, but a failure is told before the
 // wait, which finds the firmware still there.
 TEST_F(DeviceFault, ResetTellsAFailedRequestAndFindsTheFirmware) {
-  struct Case {
-    const char* name;
-    Fault fault;
-    std::string message;
-  };
-  for (const Case& c : {Case{"stall", Fault::kStall, kStalled}, Case{"time-out", Fault::kTimeout, kTimedOut}}) {
+  for (const FailedRequest& c : kFailedRequests) {
     SCOPED_TRACE(c.name);
     Emulator emulator;
     Device& device = emulator.add_device(kFirmware);
@@ -171,12 +177,7 @@ TEST_F(DeviceFault, IdentificationRepliesOfEveryShape) {
 
 // Request 1 opens the exchange; its result is not examined.
 TEST_F(DeviceFault, UploadGoesOnWhenTheOpeningRequestFails) {
-  struct Case {
-    const char* name;
-    Fault fault;
-    std::string message;
-  };
-  for (const Case& c : {Case{"stall", Fault::kStall, kStalled}, Case{"time-out", Fault::kTimeout, kTimedOut}}) {
+  for (const FailedRequest& c : kFailedRequests) {
     SCOPED_TRACE(c.name);
     Emulator emulator;
     Device& device = emulator.add_device(kBootloader);
@@ -229,11 +230,7 @@ TEST_F(DeviceFault, LostBlocksFailTheUploadAndKeepTheBootloader) {
 // Request 2 starts the application; when it does not come, the wait ends
 // after ten dots.
 TEST_F(DeviceFault, UploadFailsWhenTheApplicationDoesNotStart) {
-  struct Case {
-    const char* name;
-    Fault fault;
-  };
-  for (const Case& c : {Case{"stall", Fault::kStall}, Case{"time-out", Fault::kTimeout}}) {
+  for (const FailedRequest& c : kFailedRequests) {
     SCOPED_TRACE(c.name);
     Emulator emulator;
     Device& device = emulator.add_device(kBootloader);
