@@ -1,51 +1,22 @@
 #include "driver.h"
 
 #include <getopt.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
 #include <string_view>
+#include <vector>
 
-#include "convert.h"
-#include "device.h"
-#include "font.h"
-#include "upload.h"
+#include "commands.h"
+#include "options.h"
+#include "report.h"
 
 namespace vl {
 
 namespace {
 
-constexpr double kVersion = 1.1;
-
-constexpr const char* kHelpText =
-    "\n"
-    "Usage:\n"
-    "      vistalume <options>\n"
-    "      vistalume [configure] <infile|->\n"
-    "      vistalume convert [<infile>|-] [<outfile>|-]\n"
-    "      vistalume update <firmware>\n"
-    "      vistalume font-convert <infile> <outfile>\n"
-    "      vistalume font-update <infile>\n"
-    "      vistalume identify\n"
-    "      vistalume boot\n"
-    "      vistalume reset\n"
-    "\n"
-    "  Options:\n"
-    "      -v, --version : print version information\n"
-    "      -h, --help    : print this help text\n"
-    "\n"
-    "  Commands:\n"
-    "      configure    : read/parse configuration and flash to eeprom\n"
-    "      convert      : convert configuration to/from binary/text format\n"
-    "      update       : update firmware from Intel HEX file\n"
-    "      font-convert : convert C64 charset to vistalume font file\n"
-    "      font-update  : install font from vistalume font file\n"
-    "      identify     : report firmware version and build date\n"
-    "      boot         : make device enter bootloader mode\n"
-    "      reset        : reset device (leave bootloader/restart application)\n"
-    "\n"
+constexpr std::string_view kFilesHelp =
     "  Files:\n"
     "      <infile>   : input file, format is autodetected\n"
     "      <outfile>  : output file, format determined by extension\n"
@@ -57,50 +28,24 @@ constexpr const char* kHelpText =
     "      -      : standard input/output\n"
     "\n";
 
-// Compares only the first prefix_length characters of keyword, and a word
-// shorter than that never matches.
-bool has_prefix_of(std::string_view word, std::string_view keyword, size_t prefix_length) {
-  return word.size() >= prefix_length && word.substr(0, prefix_length) == keyword.substr(0, prefix_length);
+std::string option_label(const OptionSpec& option) {
+  std::string label = option.short_name ? std::string{'-', option.short_name, ','} : "   ";
+  label += " --" + std::string(option.long_name);
+  if (!option.value.empty()) label += " " + std::string(option.value);
+  return label;
 }
 
-Subcommand select_single(const char* word) {
-  std::string_view w = word;
-  if (is_file(word)) return Subcommand::kConfigure;
-  if (w.starts_with('b')) return Subcommand::kBoot;
-  if (w.starts_with('r')) return Subcommand::kReset;
-  if (has_prefix_of(w, "identify", 2)) return Subcommand::kIdentify;
-  return Subcommand::kNone;
+// "      NAME : HELP" lines with the names padded to one width.
+std::string help_lines(const std::vector<std::pair<std::string, std::string_view>>& entries) {
+  size_t width = 0;
+  for (const auto& [name, help] : entries) width = std::max(width, name.size());
+  std::string lines;
+  for (const auto& [name, help] : entries)
+    lines += "      " + name + std::string(width - name.size(), ' ') + " : " + std::string(help) + "\n";
+  return lines;
 }
 
-Subcommand select_pair(std::string_view word) {
-  if (has_prefix_of(word, "configure", 4)) return Subcommand::kConfigure;
-  if (word == "update") return Subcommand::kUpdate;
-  if (word == "font-update") return Subcommand::kFontUpdate;
-  return Subcommand::kNone;
-}
-
-Subcommand select_triple(std::string_view word) {
-  if (has_prefix_of(word, "convert", 4)) return Subcommand::kConvert;
-  if (word == "font-convert") return Subcommand::kFontConvert;
-  return Subcommand::kNone;
-}
-
-// The words are those that select_command accepted for the command.
-bool perform(Subcommand command, std::span<char* const> words) {
-  Link link = prepare_devices();
-  switch (command) {
-    case Subcommand::kConfigure: return configure(link, words.back());
-    case Subcommand::kBoot: return boot(link);
-    case Subcommand::kReset: return reset(link);
-    case Subcommand::kIdentify: return identify(link);
-    case Subcommand::kUpdate: return update(link, words[1]);
-    case Subcommand::kFontUpdate: return font_update(link, words[1]);
-    case Subcommand::kConvert: return convert(words[1], words[2]);
-    case Subcommand::kFontConvert: return font_convert(words[1], words[2]);
-    case Subcommand::kNone: break;
-  }
-  return false;
-}
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 void wait_for_enter() {
   std::fputs("Press Enter to continue . . . ", stdout);
@@ -109,76 +54,97 @@ void wait_for_enter() {
   }
 }
 
-}  // namespace
-
-void version() {
-  std::printf("vistalume v%.1f\n", kVersion);
-  std::fputs(
-      "Copyright (C) 2016-2026 The vistalume developers\n"
-      "License MIT: <https://opensource.org/licenses/MIT>\n"
-      "This is free software: you are free to change and redistribute it.\n"
-      "There is NO WARRANTY, to the extent permitted by law.\n",
-      stdout);
+// A window that a launcher opened closes as soon as the tool ends, taking
+// the help with it: hold it until the user has read it.
+void pause_if_started_outside_prompt() {
+  if (!started_outside_prompt(isatty(STDIN_FILENO), getsid(0), getpid())) return;
+  std::fputs("\n!THIS IS A COMMANDLINE APPLICTION, PLEASE RUN IT FROM A COMMAND PROMPT INSTEAD!\n\n", stdout);
+  wait_for_enter();
 }
 
-void usage() {
-  version();
-  std::fputs(kHelpText, stdout);
+// getopt_long's view of the option table.
+struct GetoptTables {
+  std::string short_options;
+  std::vector<option> long_options;
+};
+
+GetoptTables getopt_tables() {
+  GetoptTables tables;
+  for (const OptionSpec& spec : option_table()) {
+    int has_arg = spec.value.empty() ? no_argument : required_argument;
+    if (spec.short_name) {
+      tables.short_options += spec.short_name;
+      if (has_arg == required_argument) tables.short_options += ':';
+    }
+    // The table's names are literals, so they end with a NUL.
+    tables.long_options.push_back({spec.long_name.data(), has_arg, nullptr, 0});
+  }
+  tables.long_options.push_back({nullptr, 0, nullptr, 0});
+  return tables;
+}
+
+const OptionSpec* find_option(int short_name, int long_index) {
+  std::span<const OptionSpec> table = option_table();
+  if (short_name == 0) return &table[static_cast<size_t>(long_index)];
+  auto found = std::ranges::find(table, short_name, &OptionSpec::short_name);
+  return found == table.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+std::string version_text() {
+  return "vistalume v" VISTALUME_VERSION
+         "\n"
+         "Copyright (C) 2016-2026 The vistalume developers\n"
+         "License MIT: <https://opensource.org/licenses/MIT>\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
+
+std::string help_text() {
+  std::string text = version_text() + "\nUsage:\n      vistalume <options>\n";
+  for (const CommandSpec& command : command_table()) text += "      vistalume " + std::string(command.usage) + "\n";
+  std::vector<std::pair<std::string, std::string_view>> options, commands;
+  for (const OptionSpec& option : option_table()) options.emplace_back(option_label(option), option.help);
+  for (const CommandSpec& command : command_table()) commands.emplace_back(command.name, command.help);
+  text += "\n  Options:\n" + help_lines(options) + "\n  Commands:\n" + help_lines(commands) + "\n";
+  return text + std::string(kFilesHelp);
 }
 
 bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process) {
   return stdin_is_terminal && session == process;
 }
 
-void complain() {
-  if (!started_outside_prompt(isatty(STDIN_FILENO), getsid(0), getpid())) return;
-  std::fputs("\n!THIS IS A COMMANDLINE APPLICTION, PLEASE RUN IT FROM A COMMAND PROMPT INSTEAD!\n\n", stdout);
-  wait_for_enter();
-}
-
-bool is_file(const char* path) {
-  if (std::string_view(path) == "-") return true;
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file) return false;
-  struct stat status;
-  bool is_directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-  std::fclose(file);
-  return !is_directory;
-}
-
-Subcommand select_command(std::span<char* const> words) {
-  switch (words.size()) {
-    case 1: return select_single(words[0]);
-    case 2: return select_pair(words[0]);
-    case 3: return select_triple(words[0]);
-    default: return Subcommand::kNone;
-  }
-}
-
 int run(int argc, char* argv[]) {
-  static const option kOptions[] = {
-      {"help", no_argument, nullptr, 'h'},
-      {"version", no_argument, nullptr, 'v'},
-      {nullptr, 0, nullptr, 0},
-  };
+  GetoptTables tables = getopt_tables();
+  Options options;
   optind = 0;  // a full restart of the option parser, so that run can run again
-  for (int option; (option = getopt_long(argc, argv, "hv", kOptions, nullptr)) != -1;) {
-    switch (option) {
-      case 'h': usage(); return 1;
-      case 'v': version(); return 1;
-      case '?':
-      case ':': return 1;
-      default: break;
+  for (int index = 0, name; (name = getopt_long(argc, argv, tables.short_options.c_str(),
+                                                  tables.long_options.data(), &index)) != -1;) {
+    const OptionSpec* spec = name == '?' || name == ':' ? nullptr : find_option(name, index);
+    if (!spec) return 1;
+    if (auto refused = spec->apply(options, optarg ? optarg : "")) {
+      print_error(*refused);
+      return 1;
+    }
+    // The first of these decides, whatever follows.
+    if (options.version) {
+      print(version_text());
+      return 1;
+    }
+    if (options.help) {
+      print(help_text());
+      return 1;
     }
   }
-  std::span<char* const> words(argv + optind, argc - optind);
-  Subcommand command = select_command(words);
-  if (command == Subcommand::kNone) {
-    usage();
-    complain();
+  std::vector<std::string> words(argv + optind, argv + argc);
+  std::optional<Selection> selection = select_command(words);
+  if (!selection) {
+    print(help_text());
+    pause_if_started_outside_prompt();
     return 1;
   }
-  return perform(command, words) ? 0 : 1;
+  return selection->command->run({selection->arguments, options}) ? 0 : 1;
 }
 
 }  // namespace vl

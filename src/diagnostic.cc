@@ -1,0 +1,27 @@
+#include "diagnostic.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace vl {
+
+std::string Diagnostic::located() const {
+  if (line > 0) return "line " + std::to_string(line) + ": " + message;
+  if (byte) return "configuration image: byte " + std::to_string(*byte) + ": " + message;
+  return message;
+}
+
+Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
+  Diagnostic diagnostic(std::move(text));
+  diagnostic.byte = offset;
+  return diagnostic;
+}
+
+Error system_error(const std::string& name, int error_number) {
+  // A short transfer need not set errno; it is still a failure to report.
+  Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
+  error.from_system = true;
+  return error;
+}
+
+}  // namespace vl

@@ -1,0 +1,58 @@
+// What went wrong, or what looks wrong, as the core finds it. The core
+// returns diagnostics as values; only the command layer prints them
+// (report.h), adding the "error: " or "warning: " prefix and the line end.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+namespace vl {
+
+struct Diagnostic {
+  Diagnostic() = default;
+  explicit Diagnostic(std::string text, int at_line = 0) : message(std::move(text)), line(at_line) {}
+  static Diagnostic at_byte(size_t offset, std::string text);
+
+  std::string message;  // without a prefix, a place or a line end
+  int line = 0;         // the line of a text it concerns, from 1; 0 for none
+  std::optional<size_t> byte;  // the offset into an image it concerns
+  // A file the system refused: printed as "NAME: reason", the way the C
+  // library's perror prints, without "error: ". The message holds both.
+  bool from_system = false;
+
+  // The message with its place in front: "line 3: ...", "configuration
+  // image: byte 7: ...".
+  std::string located() const;
+};
+
+using Error = Diagnostic;
+using Warning = Diagnostic;
+
+// "NAME: reason" for the system's error number.
+Error system_error(const std::string& name, int error_number);
+
+// A value, or the error that kept it from being made.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : state_(std::in_place_index<1>, std::move(error)) {}
+
+  explicit operator bool() const { return state_.index() == 0; }
+  T& operator*() { return std::get<0>(state_); }
+  const T& operator*() const { return std::get<0>(state_); }
+  T* operator->() { return &std::get<0>(state_); }
+  const T* operator->() const { return &std::get<0>(state_); }
+  const Error& error() const { return std::get<1>(state_); }
+
+ private:
+  std::variant<T, Error> state_;
+};
+
+// For work that yields nothing but may fail: empty when it succeeded.
+using Failure = std::optional<Error>;
+
+}  // namespace vl

@@ -1,0 +1,27 @@
+// The options of one run, as the command line gives them.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vl {
+
+struct Options {
+  bool help = false;
+  bool version = false;
+};
+
+struct OptionSpec {
+  std::string_view long_name;
+  char short_name;          // '\0' for none
+  std::string_view value;   // the value's name in the help; empty for a flag
+  std::string_view help;    // the help's description
+  // Records the option; returns an error message for a value it refuses.
+  std::optional<std::string> (*apply)(Options& options, std::string_view value);
+};
+
+std::span<const OptionSpec> option_table();
+
+}  // namespace vl

@@ -1,0 +1,19 @@
+// The one place that prints diagnostics: the command layer's voice on
+// standard error.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "diagnostic.h"
+
+namespace vl {
+
+// "error: PLACE: MESSAGE\n", or "NAME: reason\n" for a system error.
+void print_error(const Error& error);
+void print_error(std::string_view message);
+// "warning: PLACE: MESSAGE\n".
+void print_warning(const Warning& warning);
+void print_warnings(std::span<const Warning> warnings);
+
+}  // namespace vl
