@@ -5,50 +5,19 @@
 #include <cstdio>
 
 #include "convert.h"
-#include "device.h"
+#include "device_commands.h"
 #include "font.h"
-#include "upload.h"
 
 namespace vl {
 
 namespace {
 
-bool run_configure(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return configure(link, invocation.arguments[0]);
-}
-
 bool run_convert(const Invocation& invocation) {
   return convert(invocation.arguments[0], invocation.arguments[1]);
 }
 
-bool run_update(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return update(link, invocation.arguments[0]);
-}
-
 bool run_font_convert(const Invocation& invocation) {
   return font_convert(invocation.arguments[0], invocation.arguments[1]);
-}
-
-bool run_font_update(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return font_update(link, invocation.arguments[0]);
-}
-
-bool run_identify(const Invocation&) {
-  Link link = prepare_devices();
-  return identify(link);
-}
-
-bool run_boot(const Invocation&) {
-  Link link = prepare_devices();
-  return boot(link);
-}
-
-bool run_reset(const Invocation&) {
-  Link link = prepare_devices();
-  return reset(link);
 }
 
 constexpr CommandSpec kCommands[] = {

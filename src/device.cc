@@ -5,13 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <thread>
-#include <vector>
 
-#include "config.h"
-#include "files.h"
-#include "footprint.h"
-#include "image.h"
-#include "convert.h"
 
 namespace vl {
 
@@ -35,18 +29,6 @@ DeviceInfo device_info(const char* role, uint16_t vid, uint16_t pid) {
   info.vid = vid;
   info.pid = pid;
   return info;
-}
-
-// Sends the image with up to five silent attempts, one right after the other.
-bool store_image(Link& link, std::span<const uint8_t> image) {
-  bool quiet = link.usb_quiet;
-  link.usb_quiet = true;
-  bool stored = false;
-  for (int attempt = 0; attempt < kAttempts && !stored; ++attempt)
-    stored = usb_send(link.vistalume, kFirmwareStoreConfiguration, 0, 0, image, link.usb_quiet) ==
-             static_cast<int>(image.size());
-  link.usb_quiet = quiet;
-  return stored;
 }
 
 }  // namespace
@@ -137,36 +119,17 @@ bool boot(Link& link) {
   return wait(link, link.usbasp, "Entering bootloader");
 }
 
-bool configure(Link& link, const std::string& input) {
-  bool from_stdin = input.empty() || input.front() == '-';
-  if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
-  std::vector<uint8_t> bytes;
-  if (!read_file(from_stdin ? "-" : input, bytes)) return false;
-  std::fprintf(stderr, "Reading %s...\n", input.c_str());
-
-  Config config;
-  if (std::string error; !read_configuration(bytes, config, error)) {
-    std::fputs(error.c_str(), stderr);
-    return false;
-  }
-  std::vector<uint8_t> image = Config_write(config);
-  std::fputs(footprint(config, image.size()).c_str(), stderr);
-  if (image.size() > kMaxImageSize) {
-    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %zu bytes of EEPROM\n",
-                 image.size(), kMaxImageSize);
-    return false;
-  }
-
-  if (usb_ping(link.usbasp)) reset(link);
-  std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
-  std::fflush(stderr);
-  if (!store_image(link, image)) {
-    std::fputs("failed!\n", stderr);
-    usb_hint_if_denied(link.vistalume);
-    return false;
-  }
-  std::fputs("ok\n", stderr);
-  return wait(link, link.vistalume, "Resetting device");
+// Up to five silent attempts, one right after the other.
+bool store_configuration(Link& link, std::span<const uint8_t> image) {
+  bool quiet = link.usb_quiet;
+  link.usb_quiet = true;
+  bool stored = false;
+  for (int attempt = 0; attempt < kAttempts && !stored; ++attempt)
+    stored = usb_send(link.vistalume, kFirmwareStoreConfiguration, 0, 0, image, link.usb_quiet) ==
+             static_cast<int>(image.size());
+  link.usb_quiet = quiet;
+  return stored;
 }
+
 
 }  // namespace vl

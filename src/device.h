@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <span>
 #include <string_view>
 
 #include "usb.h"
@@ -48,8 +49,7 @@ bool wait(Link& link, const DeviceInfo& device, std::string_view message);
 bool reset(Link& link);
 // Puts the device into its bootloader and waits for it there.
 bool boot(Link& link);
-// Stores a configuration (image or text; a name beginning with '-' is
-// standard input) in the device and waits for it to come back.
-bool configure(Link& link, const std::string& input);
+// Sends a configuration image to the firmware; true once it took it whole.
+bool store_configuration(Link& link, std::span<const uint8_t> image);
 
 }  // namespace vl

@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <vector>
 
-#include "files.h"
-#include "font.h"
-#include "intelhex.h"
 #include "usb.h"
 
 namespace vl {
@@ -31,16 +27,6 @@ std::array<uint8_t, kBlockBytes> block_at(std::span<const uint8_t> data, size_t 
                 std::min(kBlockBytes, data.size() - offset), block.begin());
   }
   return block;
-}
-
-// An empty image would still send its closing block of 0xFF to address 0
-// and wipe the start of the application: there is nothing to install.
-bool install(Link& link, const std::string& firmware, std::span<const uint8_t> image, uint32_t address) {
-  if (image.empty()) {
-    std::fprintf(stderr, "error: %s: no firmware in the file\n", firmware.c_str());
-    return false;
-  }
-  return program(link, kBootloaderWriteFlash, image, address);
 }
 
 }  // namespace
@@ -81,41 +67,6 @@ bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_
   link.usb_quiet = true;
   usb_control(link.usbasp, kBootloaderStartApplication, link.usb_quiet);
   return wait(link, link.vistalume, "Resetting device");
-}
-
-bool update(Link& link, const std::string& firmware) {
-  std::vector<uint8_t> data;
-  if (!read_file(firmware, data)) return false;
-  if (ends_with(firmware, ".hex")) {
-    std::fputs("Trying to parse Intel HEX format...", stderr);
-    std::fflush(stderr);
-    HexImage image;
-    std::string error;
-    if (!readhex(firmware, data, image, error)) {
-      std::fputs("FAILED!\n", stderr);
-      std::fputs(error.c_str(), stderr);
-      return false;
-    }
-    std::fputs("OK\n", stderr);
-    std::fputs(image.warnings.c_str(), stderr);
-    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image.size, image.address);
-    return install(link, firmware, std::span(image.bytes).first(static_cast<size_t>(image.size)),
-                   image.address);
-  }
-  if (ends_with(firmware, ".bin")) return install(link, firmware, data, 0);
-  std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
-  return false;
-}
-
-bool font_update(Link& link, const std::string& font) {
-  std::vector<uint8_t> data;
-  if (!read_file(font, data)) return false;
-  // A shorter file would leave the rest of the font to whatever lies behind it.
-  if (data.size() < kFontBytes) {
-    std::fprintf(stderr, "error: font file must be at least %zu bytes\n", kFontBytes);
-    return false;
-  }
-  return program(link, kBootloaderWriteFlash, std::span(data).first(kFontBytes), kFontAddress);
 }
 
 }  // namespace vl

@@ -20,9 +20,4 @@ inline constexpr uint32_t kFontAddress = 0x4000;
 // anything is sent: a block carries only 16 address bits.
 bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_t address);
 
-// Firmware from a ".bin" file (sent from address 0) or a ".hex" file.
-bool update(Link& link, const std::string& firmware);
-// The first 768 bytes of a font file made by font-convert.
-bool font_update(Link& link, const std::string& font);
-
 }  // namespace vl

@@ -61,40 +61,5 @@ TEST_F(UploadRefusal, ImagesPastFlashAddress0xFFFF) {
   }
 }
 
-TEST_F(UploadRefusal, FilesThatCannotBeSent) {
-  const std::string no_eof = File("fw.hex", ":0400000001020304F2\n");
-  const std::string beyond = File("high.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n");
-  const std::string empty_hex = File("empty.hex", ":00000001FF\n");
-  const std::string text = File("fw.txt", "firmware");
-  const std::string big = File("big.bin", std::string(0x10001, 'x'));
-  const std::string short_font = File("short.fnt", std::string(767, 'x'));
-  const std::string missing = (dir_ / "missing.bin").string();
-  struct Refusal {
-    bool font;
-    std::string file;
-    std::string output;
-  };
-  const Refusal refusals[] = {
-      {false, no_eof,
-       "Trying to parse Intel HEX format...FAILED!\n" + no_eof + ": " + std::strerror(EINVAL) + "\n"},
-      {false, beyond,
-       "Trying to parse Intel HEX format...FAILED!\n"
-       "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
-      {false, empty_hex,
-       "Trying to parse Intel HEX format...OK\nParsed 0 bytes starting at 0xFFFFFFFF\n"
-       "error: " + empty_hex + ": no firmware in the file\n"},
-      {false, text, "error: please supply firmware as a .bin or .hex file\n"},
-      {false, big, "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
-      {false, missing, missing + ": " + std::strerror(ENOENT) + "\n"},
-      {true, short_font, "error: font file must be at least 768 bytes\n"},
-      {true, missing, missing + ": " + std::strerror(ENOENT) + "\n"},
-  };
-  for (const Refusal& refusal : refusals) {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(refusal.font ? font_update(link_, refusal.file) : update(link_, refusal.file));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), refusal.output) << refusal.file;
-  }
-}
-
 }  // namespace
 }  // namespace vl

@@ -219,6 +219,17 @@ TEST_F(Upload, RefusedFilesSendNothing) {
        "error: please supply firmware as a .bin or .hex file\n"},
       {"font-update", File("short.fnt", Bytes(767, 0)),
        "error: font file must be at least 768 bytes\n"},
+      {"update", File("noeof.hex", ":0400000001020304F2\n"),
+       "Trying to parse Intel HEX format...FAILED!\n" + (dir_ / "noeof.hex").string() + ": Invalid argument\n"},
+      {"update", File("beyond.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n"),
+       "Trying to parse Intel HEX format...FAILED!\n"
+       "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+      {"update", File("empty.hex", ":00000001FF\n"),
+       "Trying to parse Intel HEX format...OK\nParsed 0 bytes starting at 0xFFFFFFFF\n"
+       "error: " + (dir_ / "empty.hex").string() + ": no firmware in the file\n"},
+      {"update", (dir_ / "missing.bin").string(), (dir_ / "missing.bin").string() + ": No such file or directory\n"},
+      {"font-update", (dir_ / "missing.fnt").string(),
+       (dir_ / "missing.fnt").string() + ": No such file or directory\n"},
   };
   Device& device = emulator_.add_device(Mode::kFirmware);
   for (const Refusal& refusal : refusals) {

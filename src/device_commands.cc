@@ -1,0 +1,131 @@
+#include "device_commands.h"
+
+#include <cstdio>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "convert.h"
+#include "device.h"
+#include "files.h"
+#include "font.h"
+#include "footprint.h"
+#include "image.h"
+#include "intelhex.h"
+#include "upload.h"
+
+namespace vl {
+
+namespace {
+
+// An empty image would still send its closing block of 0xFF to address 0
+// and wipe the start of the application: there is nothing to install.
+bool install(Link& link, const std::string& firmware, std::span<const uint8_t> image, uint32_t address) {
+  if (image.empty()) {
+    std::fprintf(stderr, "error: %s: no firmware in the file\n", firmware.c_str());
+    return false;
+  }
+  return program(link, kBootloaderWriteFlash, image, address);
+}
+
+bool configure(Link& link, const std::string& input) {
+  bool from_stdin = input.empty() || input.front() == '-';
+  if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
+  std::vector<uint8_t> bytes;
+  if (!read_file(from_stdin ? "-" : input, bytes)) return false;
+  std::fprintf(stderr, "Reading %s...\n", input.c_str());
+
+  Config config;
+  if (std::string error; !read_configuration(bytes, config, error)) {
+    std::fputs(error.c_str(), stderr);
+    return false;
+  }
+  std::vector<uint8_t> image = Config_write(config);
+  std::fputs(footprint(config, image.size()).c_str(), stderr);
+  if (image.size() > kMaxImageSize) {
+    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %zu bytes of EEPROM\n",
+                 image.size(), kMaxImageSize);
+    return false;
+  }
+
+  if (usb_ping(link.usbasp)) reset(link);
+  std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
+  std::fflush(stderr);
+  if (!store_configuration(link, image)) {
+    std::fputs("failed!\n", stderr);
+    usb_hint_if_denied(link.vistalume);
+    return false;
+  }
+  std::fputs("ok\n", stderr);
+  return wait(link, link.vistalume, "Resetting device");
+}
+
+bool update(Link& link, const std::string& firmware) {
+  std::vector<uint8_t> data;
+  if (!read_file(firmware, data)) return false;
+  if (ends_with(firmware, ".hex")) {
+    std::fputs("Trying to parse Intel HEX format...", stderr);
+    std::fflush(stderr);
+    HexImage image;
+    std::string error;
+    if (!readhex(firmware, data, image, error)) {
+      std::fputs("FAILED!\n", stderr);
+      std::fputs(error.c_str(), stderr);
+      return false;
+    }
+    std::fputs("OK\n", stderr);
+    std::fputs(image.warnings.c_str(), stderr);
+    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image.size, image.address);
+    return install(link, firmware, std::span(image.bytes).first(static_cast<size_t>(image.size)),
+                   image.address);
+  }
+  if (ends_with(firmware, ".bin")) return install(link, firmware, data, 0);
+  std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
+  return false;
+}
+
+bool font_update(Link& link, const std::string& font) {
+  std::vector<uint8_t> data;
+  if (!read_file(font, data)) return false;
+  // A shorter file would leave the rest of the font to whatever lies behind it.
+  if (data.size() < kFontBytes) {
+    std::fprintf(stderr, "error: font file must be at least %zu bytes\n", kFontBytes);
+    return false;
+  }
+  return program(link, kBootloaderWriteFlash, std::span(data).first(kFontBytes), kFontAddress);
+}
+
+}  // namespace
+
+bool run_configure(const Invocation& invocation) {
+  Link link = prepare_devices();
+  return configure(link, invocation.arguments[0]);
+}
+
+bool run_update(const Invocation& invocation) {
+  Link link = prepare_devices();
+  return update(link, invocation.arguments[0]);
+}
+
+bool run_font_update(const Invocation& invocation) {
+  Link link = prepare_devices();
+  return font_update(link, invocation.arguments[0]);
+}
+
+bool run_identify(const Invocation&) {
+  Link link = prepare_devices();
+  return identify(link);
+}
+
+bool run_boot(const Invocation&) {
+  Link link = prepare_devices();
+  return boot(link);
+}
+
+bool run_reset(const Invocation&) {
+  Link link = prepare_devices();
+  return reset(link);
+}
+
+}  // namespace vl
