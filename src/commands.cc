@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 #include "convert.h"
@@ -21,16 +23,18 @@ bool run_font_convert(const Invocation& invocation) {
 }
 
 constexpr CommandSpec kCommands[] = {
-    {"configure", 4, 1, "[configure] <infile|->", "read/parse configuration and flash to eeprom", run_configure},
-    {"convert", 4, 2, "convert [<infile>|-] [<outfile>|-]", "convert configuration to/from binary/text format",
-     run_convert},
-    {"update", 0, 1, "update <firmware>", "update firmware from Intel HEX file", run_update},
-    {"font-convert", 0, 2, "font-convert <infile> <outfile>", "convert C64 charset to vistalume font file",
-     run_font_convert},
-    {"font-update", 0, 1, "font-update <infile>", "install font from vistalume font file", run_font_update},
-    {"identify", 2, 0, "identify", "report firmware version and build date", run_identify},
-    {"boot", 1, 0, "boot", "make device enter bootloader mode", run_boot},
-    {"reset", 1, 0, "reset", "reset device (leave bootloader/restart application)", run_reset},
+    {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",
+     run_configure},
+    {"convert", 4, {"an input file", "an output file"}, "convert [<infile>|-] [<outfile>|-]",
+     "convert configuration to/from binary/text format", run_convert},
+    {"update", 0, {"a firmware file"}, "update <firmware>", "update firmware from Intel HEX file", run_update},
+    {"font-convert", 0, {"a character set file", "an output file"}, "font-convert <infile> <outfile>",
+     "convert C64 charset to vistalume font file", run_font_convert},
+    {"font-update", 0, {"a font file"}, "font-update <infile>", "install font from vistalume font file",
+     run_font_update},
+    {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
+    {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
+    {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},
 };
 
 bool chooses(const CommandSpec& command, std::string_view word) {
@@ -41,28 +45,48 @@ bool chooses(const CommandSpec& command, std::string_view word) {
 
 const CommandSpec& configure_command() { return kCommands[0]; }
 
-}  // namespace
-
-std::span<const CommandSpec> command_table() { return kCommands; }
-
-bool is_file(const std::string& path) {
-  if (path == "-") return true;
+// 0 when a single word is a file to configure from: "-" or a file that can
+// be read; otherwise why not, as an errno value. A directory is no file.
+int file_error(const std::string& path) {
+  if (path == "-") return 0;
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
+  if (!file) return errno;
   struct stat status;
   bool is_directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
   std::fclose(file);
-  return !is_directory;
+  return is_directory ? EISDIR : 0;
 }
 
-std::optional<Selection> select_command(std::span<const std::string> words) {
-  if (words.empty()) return std::nullopt;
-  if (words.size() == 1 && is_file(words[0])) return Selection{&configure_command(), {words[0]}};
-  for (const CommandSpec& command : kCommands) {
-    if (command.arguments + 1 == words.size() && chooses(command, words[0]))
-      return Selection{&command, {words.begin() + 1, words.end()}};
+bool looks_like_path(std::string_view word) { return word.find_first_of("./") != std::string_view::npos; }
+
+}  // namespace
+
+size_t CommandSpec::argument_count() const {
+  return static_cast<size_t>(std::ranges::count_if(arguments, [](std::string_view argument) { return !argument.empty(); }));
+}
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+Result<Selection> select_command(std::span<const std::string> words) {
+  if (words.empty()) return Error("no command given");
+  if (words.size() == 1) {
+    if (int error = file_error(words[0]); error == 0) {
+      return Selection{&configure_command(), {words[0]}};
+    } else if (error == EISDIR || looks_like_path(words[0])) {
+      // A mistyped file name must not fall back to a command that acts on
+      // the device: only plain words are tried as commands.
+      return system_error(words[0], error);
+    }
   }
-  return std::nullopt;
+  auto command = std::ranges::find_if(kCommands, [&](const CommandSpec& spec) { return chooses(spec, words[0]); });
+  if (command == std::end(kCommands)) return Error("'" + words[0] + "' is not a command");
+  std::span<const std::string> arguments = words.subspan(1);
+  size_t wanted = command->argument_count();
+  if (arguments.size() < wanted)
+    return Error(std::string(command->name) + " needs " + std::string(command->arguments[arguments.size()]));
+  if (arguments.size() > wanted)
+    return Error("'" + arguments[wanted] + "' is one word too many for " + std::string(command->name));
+  return Selection{&*command, {arguments.begin(), arguments.end()}};
 }
 
 }  // namespace vl

@@ -3,12 +3,13 @@
 // and one function; selection, help and completion follow from the table.
 #pragma once
 
-#include <optional>
+#include <array>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "diagnostic.h"
 #include "options.h"
 
 namespace vl {
@@ -20,15 +21,21 @@ struct Invocation {
   const Options& options;
 };
 
+inline constexpr size_t kMaxArguments = 2;
+
 struct CommandSpec {
   std::string_view name;
   // How many leading letters of a word choose the command; 0 when only the
   // full name does.
   size_t abbreviation;
-  size_t arguments;        // the number of words that follow the name
+  // The words that follow the name, as a refusal names them when they are
+  // missing ("an input file"); the unused entries are empty.
+  std::array<std::string_view, kMaxArguments> arguments;
   std::string_view usage;  // the help's usage line, after "vistalume "
   std::string_view help;   // the help's description
   bool (*run)(const Invocation&);
+
+  size_t argument_count() const;
 };
 
 std::span<const CommandSpec> command_table();
@@ -39,11 +46,11 @@ struct Selection {
 };
 
 // The command that the words left after the options choose: a single word
-// that names a readable file configures from it, otherwise the name and the
-// number of words decide.
-std::optional<Selection> select_command(std::span<const std::string> words);
-
-// "-" or a file that can be opened for reading; a directory is no file.
-bool is_file(const std::string& path);
+// that names a readable file configures from it, otherwise the first word
+// and the number of words decide. When they choose none, the error says
+// why: a single word that looks like a path (it holds '.' or '/') or names a
+// directory is a file that cannot be read, a system error; any other word is
+// no command, or the command has too few or too many words.
+Result<Selection> select_command(std::span<const std::string> words);
 
 }  // namespace vl

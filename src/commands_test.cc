@@ -32,10 +32,10 @@ class SelectTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // The name of the command chosen, or "" for none.
+  // The name of the command chosen, or why none is.
   static std::string select(const std::vector<std::string>& words) {
-    std::optional<Selection> selection = select_command(words);
-    return selection ? std::string(selection->command->name) : "";
+    Result<Selection> selection = select_command(words);
+    return selection ? std::string(selection->command->name) : selection.error().message;
   }
 
   fs::path dir_, previous_;
@@ -46,7 +46,7 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
     std::vector<std::string> words;
     std::string expected;
   } cases[] = {
-      {{}, ""},
+      {{}, "no command given"},
       {{"-"}, "configure"},
       {{"b"}, "boot"},
       {{"bootloader"}, "boot"},
@@ -56,27 +56,31 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
       {{"identify"}, "identify"},
       {{"id"}, "identify"},
       {{"idx"}, "identify"},
-      {{"i"}, ""},
-      {{"x"}, ""},
-      {{"configure"}, ""},
+      {{"i"}, "'i' is not a command"},
+      {{"x"}, "'x' is not a command"},
+      {{"configure"}, "configure needs an input file"},
       {{"configure", "x"}, "configure"},
       {{"conf", "x"}, "configure"},
       {{"configuration", "x"}, "configure"},
-      {{"con", "x"}, ""},
-      {{"convert", "a"}, ""},
+      {{"con", "x"}, "'con' is not a command"},
+      {{"convert"}, "convert needs an input file"},
+      {{"convert", "a"}, "convert needs an output file"},
       {{"update", "x"}, "update"},
-      {{"updates", "x"}, ""},
-      {{"upd", "x"}, ""},
+      {{"update"}, "update needs a firmware file"},
+      {{"updates", "x"}, "'updates' is not a command"},
+      {{"upd", "x"}, "'upd' is not a command"},
       {{"font-update", "x"}, "font-update"},
-      {{"font-update-x", "x"}, ""},
-      {{"boot", "x"}, ""},
+      {{"font-update"}, "font-update needs a font file"},
+      {{"font-update-x", "x"}, "'font-update-x' is not a command"},
+      {{"boot", "x"}, "'x' is one word too many for boot"},
       {{"convert", "a", "b"}, "convert"},
       {{"conv", "a", "b"}, "convert"},
       {{"conversion", "a", "b"}, "convert"},
-      {{"configure", "a", "b"}, ""},
+      {{"configure", "a", "b"}, "'b' is one word too many for configure"},
       {{"font-convert", "a", "b"}, "font-convert"},
-      {{"font-conv", "a", "b"}, ""},
-      {{"convert", "a", "b", "c"}, ""},
+      {{"font-convert", "a"}, "font-convert needs an output file"},
+      {{"font-conv", "a", "b"}, "'font-conv' is not a command"},
+      {{"convert", "a", "b", "c"}, "'c' is one word too many for convert"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -87,25 +91,38 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
 
 TEST_F(SelectTest, ASingleWordThatNamesAFileConfiguresFromIt) {
   for (const char* name : {"boot", "reset", "identify", "x"}) std::ofstream{name};
-  fs::create_directory("bar");  // a directory is no file: the prefix rule applies
   EXPECT_EQ(select({"boot"}), "configure");
   EXPECT_EQ(select({"reset"}), "configure");
   EXPECT_EQ(select({"identify"}), "configure");
   EXPECT_EQ(select({"x"}), "configure");
-  EXPECT_EQ(select({"bar"}), "boot");
   // Only the single word is tested as a file.
   EXPECT_EQ(select({"update", "x"}), "update");
 }
 
-TEST_F(SelectTest, IsFile) {
-  std::ofstream{"empty"};
-  fs::create_directory("dir");
-  EXPECT_TRUE(is_file("-"));
-  EXPECT_TRUE(is_file("empty"));
-  EXPECT_FALSE(is_file("--"));
-  EXPECT_FALSE(is_file("missing"));
-  EXPECT_FALSE(is_file("dir"));
-  EXPECT_FALSE(is_file(""));
+// A mistyped file name must never reach the device through a prefix rule.
+TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
+  fs::create_directory("bar");
+  fs::create_directory("dir.d");
+  const struct {
+    std::string word;
+    std::string expected;
+    bool from_system;
+  } cases[] = {
+      {"bakcup.conf", "bakcup.conf: No such file or directory", true},
+      {"rady.conf", "rady.conf: No such file or directory", true},
+      {"./boot", "./boot: No such file or directory", true},
+      {"b/", "b/: No such file or directory", true},
+      {"bar", "bar: Is a directory", true},
+      {"dir.d", "dir.d: Is a directory", true},
+      {".", ".: Is a directory", true},
+      {"--", "'--' is not a command", false},
+      {"bakcup", "boot", false},  // a plain word keeps the prefix rules
+  };
+  for (const auto& c : cases) {
+    Result<Selection> selection = select_command(std::vector<std::string>{c.word});
+    EXPECT_EQ(select({c.word}), c.expected) << c.word;
+    EXPECT_EQ(!selection && selection.error().from_system, c.from_system) << c.word;
+  }
 }
 
 TEST(Pause, OnlyWhenLaunchedDirectlyOnATerminal) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -115,7 +116,16 @@ bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process
   return stdin_is_terminal && session == process;
 }
 
-int run(int argc, char* argv[]) {
+namespace {
+
+// The help, after what the command line lacks; a launcher's window waits.
+int show_help() {
+  print(help_text());
+  pause_if_started_outside_prompt();
+  return 1;
+}
+
+int run_command_line(int argc, char* argv[]) {
   GetoptTables tables = getopt_tables();
   Options options;
   optind = 0;  // a full restart of the option parser, so that run can run again
@@ -127,24 +137,41 @@ int run(int argc, char* argv[]) {
       print_error(*refused);
       return 1;
     }
-    // The first of these decides, whatever follows.
+    // The first of these decides, whatever follows; the user asked for it
+    // and got it.
     if (options.version) {
       print(version_text());
-      return 1;
+      return 0;
     }
     if (options.help) {
       print(help_text());
-      return 1;
+      return 0;
     }
   }
   std::vector<std::string> words(argv + optind, argv + argc);
-  std::optional<Selection> selection = select_command(words);
+  if (words.empty()) return show_help();
+  Result<Selection> selection = select_command(words);
   if (!selection) {
-    print(help_text());
-    pause_if_started_outside_prompt();
-    return 1;
+    print_error(selection.error());
+    // A file that cannot be read needs no help text; a command line that
+    // names no command does.
+    return selection.error().from_system ? 1 : show_help();
   }
   return selection->command->run({selection->arguments, options}) ? 0 : 1;
+}
+
+}  // namespace
+
+int run(int argc, char* argv[]) {
+  int status = run_command_line(argc, argv);
+  // What a command wrote may still sit in the buffer, and a failed write
+  // (a full disk, a closed stream) shows only here.
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (status == 0) print_error(system_error("standard output", errno));
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace vl
