@@ -41,6 +41,7 @@ struct Command {
   uint8_t col = 0;
   uint16_t len = 0;
   std::optional<uint8_t> string;  // index into Config::strings
+  int line = 0;  // the line of the text it was read from; 0 from an image
 };
 
 struct CommandList {

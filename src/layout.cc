@@ -1,0 +1,115 @@
+#include "layout.h"
+
+#include <cstdio>
+#include <string>
+
+#include "footprint.h"
+
+namespace vl {
+
+namespace {
+
+constexpr int kLastColumn = kRowBytes - 1;
+// The font holds glyphs for these character codes only.
+constexpr unsigned char kFirstGlyph = 32;
+constexpr unsigned char kLastGlyph = 127;
+
+std::string action_name(const Command& command) { return command.action == kClear ? "clear" : "write"; }
+
+// Why the command's cells do not all lie on the row, if they do not.
+std::string column_problem(const Command& command) {
+  if (command.col > kLastColumn) {
+    return action_name(command) + " starts at column " + std::to_string(command.col) + "; a row ends at column " +
+           std::to_string(kLastColumn);
+  }
+  int last = command.col + command.len - 1;
+  if (last <= kLastColumn) return "";
+  return action_name(command) + " of " + std::to_string(command.len) + " cells at column " +
+         std::to_string(command.col) + " runs to column " + std::to_string(last) + "; a row ends at column " +
+         std::to_string(kLastColumn);
+}
+
+std::string hex_byte(unsigned char byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+// The first byte of the text that the font cannot show, and how many more.
+std::string glyph_problem(const Command& command, const Config& config) {
+  if (command.action != kWrite || !command.string || *command.string >= config.strings.size()) return "";
+  const std::string& text = config.strings[*command.string];
+  size_t first = text.size(), others = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte >= kFirstGlyph && byte <= kLastGlyph) continue;
+    if (first == text.size()) {
+      first = i;
+    } else {
+      ++others;
+    }
+  }
+  if (first == text.size()) return "";
+  std::string problem = "text byte " + std::to_string(first + 1) + " is " +
+                        hex_byte(static_cast<unsigned char>(text[first])) +
+                        ", which has no glyph in the device's font (32 to 127)";
+  if (others == 1) problem += ", and 1 more byte after it has none";
+  if (others > 1) problem += ", and " + std::to_string(others) + " more bytes after it have none";
+  return problem;
+}
+
+class LayoutCheck {
+ public:
+  explicit LayoutCheck(const Config& config) : config_(config) {}
+
+  std::vector<Warning> run() {
+    for (size_t screen = 0; screen < config_.screens.size(); ++screen) {
+      size_t number = 0;
+      const Screen& shown = config_.screens[screen];
+      check(shown.commands, screen, number);
+      for (const Sample& sample : shown.samples) {
+        for (const CommandList& list : sample.command_lists) check(list, screen, number);
+      }
+    }
+    return std::move(warnings_);
+  }
+
+ private:
+  void check(const CommandList& list, size_t screen, size_t& number) {
+    for (const Command& command : list.commands) {
+      ++number;
+      for (std::string problem : {column_problem(command), glyph_problem(command, config_)}) {
+        if (problem.empty()) continue;
+        if (command.line > 0) {
+          warnings_.emplace_back(std::move(problem), command.line);
+        } else {
+          warnings_.emplace_back("screen " + std::to_string(screen) + ", command " + std::to_string(number) + ": " +
+                                 problem);
+        }
+      }
+    }
+  }
+
+  const Config& config_;
+  std::vector<Warning> warnings_;
+};
+
+}  // namespace
+
+std::vector<Warning> check_layout(const Config& config) { return LayoutCheck(config).run(); }
+
+std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size) {
+  std::vector<Diagnostic> problems;
+  size_t sram = Config_get_footprint(config);
+  if (sram > kSramBytes) {
+    problems.emplace_back("the configuration needs " + std::to_string(sram) + " bytes of SRAM; the device has " +
+                          std::to_string(kSramBytes));
+  }
+  if (image_size > kEepromBytes) {
+    problems.emplace_back("configuration image of " + std::to_string(image_size) +
+                          " bytes does not fit the device's " + std::to_string(kEepromBytes) + " bytes of EEPROM");
+  }
+  return problems;
+}
+
+}  // namespace vl

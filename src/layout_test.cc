@@ -1,0 +1,118 @@
+#include "layout.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace vl {
+namespace {
+
+Command at(Action action, uint8_t col, uint16_t len, int line = 0) {
+  Command command;
+  command.action = action;
+  command.col = col;
+  command.len = len;
+  command.line = line;
+  return command;
+}
+
+// One screen whose own list holds the commands, and one text for writes.
+Config screen_of(std::vector<Command> commands, const std::string& text = "") {
+  Config config;
+  config.strings = {text};
+  for (Command& command : commands) {
+    if (command.action == kWrite && !text.empty()) {
+      command.string = 0;
+      command.len = static_cast<uint16_t>(text.size());
+    }
+  }
+  config.screens.emplace_back().commands.commands = std::move(commands);
+  return config;
+}
+
+std::vector<std::string> located(const std::vector<Warning>& warnings) {
+  std::vector<std::string> texts;
+  for (const Warning& warning : warnings) texts.push_back(warning.located());
+  return texts;
+}
+
+TEST(Layout, ColumnsAtTheEdgeOfTheRow) {
+  const struct {
+    Command command;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {at(kClear, 51, 1), {}},
+      {at(kClear, 0, 52), {}},
+      {at(kClear, 51, 0), {}},
+      {at(kClear, 51, 2), {"screen 0, command 1: clear of 2 cells at column 51 runs to column 52; a row ends at column 51"}},
+      {at(kClear, 0, 255), {"screen 0, command 1: clear of 255 cells at column 0 runs to column 254; a row ends at column 51"}},
+      {at(kWrite, 52, 0), {"screen 0, command 1: write starts at column 52; a row ends at column 51"}},
+      {at(kWrite, 255, 255), {"screen 0, command 1: write starts at column 255; a row ends at column 51"}},
+      {at(kWrite, 40, 20, 7), {"line 7: write of 20 cells at column 40 runs to column 59; a row ends at column 51"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(located(check_layout(screen_of({c.command}))), c.expected)
+        << "col " << int{c.command.col} << " len " << c.command.len;
+  }
+}
+
+TEST(Layout, TextBytesWithoutAGlyph) {
+  const struct {
+    std::string text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {" ~\x7f", {}},
+      {"Caf\xC3\xA9",
+       {"screen 0, command 1: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more "
+        "byte after it has none"}},
+      {"A\tB", {"screen 0, command 1: text byte 2 is 0x09, which has no glyph in the device's font (32 to 127)"}},
+      {"\x1f\x80\xff",
+       {"screen 0, command 1: text byte 1 is 0x1F, which has no glyph in the device's font (32 to 127), and 2 more "
+        "bytes after it have none"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(located(check_layout(screen_of({at(kWrite, 0, 0)}, c.text))), c.expected);
+}
+
+// The commands of an image are counted through the screen's own list and
+// then through every list of every sample; each problem is told apart.
+TEST(Layout, CommandsOfAnImageAreCountedThroughTheScreen) {
+  Config config = screen_of({at(kClear, 0, 10), at(kClear, 50, 10)});
+  config.screens.push_back(config.screens.front());
+  Sample& sample = config.screens[1].samples.emplace_back();
+  sample.command_lists.resize(2);
+  sample.command_lists[1].commands = {at(kClear, 60, 1)};
+  config.strings = {"\x01"};
+  Command both = at(kWrite, 51, 2);
+  both.string = 0;
+  sample.command_lists[1].commands.push_back(both);
+  EXPECT_EQ(located(check_layout(config)),
+            (std::vector<std::string>{
+                "screen 0, command 2: clear of 10 cells at column 50 runs to column 59; a row ends at column 51",
+                "screen 1, command 2: clear of 10 cells at column 50 runs to column 59; a row ends at column 51",
+                "screen 1, command 3: clear starts at column 60; a row ends at column 51",
+                "screen 1, command 4: write of 2 cells at column 51 runs to column 52; a row ends at column 51",
+                "screen 1, command 4: text byte 1 is 0x01, which has no glyph in the device's font (32 to 127)",
+            }));
+}
+
+TEST(Capacity, EepromAndSramLimits) {
+  Config config;
+  EXPECT_TRUE(check_capacity(config, 4096).empty());
+  EXPECT_EQ(located(check_capacity(config, 4097)),
+            std::vector<std::string>{"configuration image of 4097 bytes does not fit the device's 4096 bytes of EEPROM"});
+  // Thirty rows of 52 bytes in each of eleven screens: beyond 16384 bytes.
+  for (int screen = 0; screen < 11; ++screen) {
+    Screen& added = config.screens.emplace_back();
+    for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands.push_back(at(kClear, 0, 1));
+    for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands[row].row = row;
+  }
+  Config_allocate_rows(config);
+  std::vector<std::string> problems = located(check_capacity(config, 0));
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_TRUE(problems[0].starts_with("the configuration needs 2")) << problems[0];
+  EXPECT_TRUE(problems[0].ends_with(" bytes of SRAM; the device has 16384")) << problems[0];
+}
+
+}  // namespace
+}  // namespace vl
