@@ -1,5 +1,5 @@
 // What the firmware update does with an Intel HEX file before it talks to
-// the device, as a whole run: read the file, lay it out with readhex and
+// the device, as a whole run: read the file, lay it out with read_hex and
 // write the image as a raw binary, as srec_cat and objcopy do.
 //
 //   bench_hex2bin IN.hex OUT.bin
@@ -11,20 +11,26 @@
 
 #include "files.h"
 #include "intelhex.h"
+#include "report.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {
     std::fputs("usage: bench_hex2bin IN.hex OUT.bin\n", stderr);
     return 2;
   }
-  std::vector<uint8_t> text;
-  if (!vl::read_file(argv[1], text)) return 1;
-  vl::HexImage image;
-  std::string error;
-  if (!vl::readhex(argv[1], text, image, error)) {
-    std::fputs(error.c_str(), stderr);
+  vl::Result<std::vector<uint8_t>> text = vl::read_file(argv[1]);
+  if (!text) {
+    vl::print_error(text.error());
     return 1;
   }
-  std::fputs(image.warnings.c_str(), stderr);
-  return vl::write_file(argv[2], std::span(image.bytes).first(static_cast<size_t>(image.size))) ? 0 : 1;
+  std::vector<vl::Warning> warnings;
+  vl::Result<vl::HexImage> image = vl::read_hex(argv[1], *text, warnings);
+  vl::print_warnings(warnings);
+  if (!image) {
+    vl::print_error(image.error());
+    return 1;
+  }
+  vl::Failure failure = vl::write_file(argv[2], std::span(image->bytes).first(static_cast<size_t>(image->size)));
+  if (failure) vl::print_error(*failure);
+  return failure ? 1 : 0;
 }

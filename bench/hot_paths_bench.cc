@@ -29,10 +29,9 @@ const std::vector<int64_t> kHexBytes = {1024, 8 * 1024, 32 * 1024, 128 * 1024};
 const std::vector<int64_t> kCharsetBytes = {2304, 4096, 64 * 1024};
 
 Config parsed(int screens) {
-  Config config;
-  std::string error;
-  if (!Config_parse(config, configuration_text(screens), error)) throw std::runtime_error(error);
-  return config;
+  Result<Config> config = parse_config(configuration_text(screens));
+  if (!config) throw std::runtime_error(config.error().located());
+  return *config;
 }
 
 // The bytes the floor passes over, and the work on them.
@@ -72,55 +71,43 @@ void register_all() {
   // Configuration text to the model: the floor passes over the text.
   add("parse", kScreens, [](int64_t screens) {
     std::string text = configuration_text(static_cast<int>(screens));
-    return Case{text, [text] {
-                  Config config;
-                  std::string error;
-                  benchmark::DoNotOptimize(Config_parse(config, text, error));
-                }};
+    return Case{text, [text] { benchmark::DoNotOptimize(parse_config(text)); }};
   });
   // The model to its image: the floor passes over the image.
   add("image_write", kScreens, [](int64_t screens) {
     Config config = parsed(static_cast<int>(screens));
-    return Case{as_text(Config_write(config)), [config] { benchmark::DoNotOptimize(Config_write(config)); }};
+    return Case{as_text(write_image(config)), [config] { benchmark::DoNotOptimize(write_image(config)); }};
   });
   add("image_read", kScreens, [](int64_t screens) {
-    std::vector<uint8_t> image = Config_write(parsed(static_cast<int>(screens)));
-    return Case{as_text(image), [image] {
-                  Config config;
-                  std::string error;
-                  benchmark::DoNotOptimize(Config_read(config, image, error));
-                }};
+    std::vector<uint8_t> image = write_image(parsed(static_cast<int>(screens)));
+    return Case{as_text(image), [image] { benchmark::DoNotOptimize(read_image(image)); }};
   });
   // The model back to text: the floor passes over the printed text.
   add("print", kScreens, [](int64_t screens) {
     Config config = parsed(static_cast<int>(screens));
-    return Case{Config_print(config), [config] { benchmark::DoNotOptimize(Config_print(config)); }};
+    return Case{print_config(config), [config] { benchmark::DoNotOptimize(print_config(config)); }};
   });
   // The memory report works on the model; the floor passes over its image.
   add("footprint", kScreens, [](int64_t screens) {
     Config config = parsed(static_cast<int>(screens));
-    std::vector<uint8_t> image = Config_write(config);
+    std::vector<uint8_t> image = write_image(config);
     auto size = static_cast<uint16_t>(image.size());
-    return Case{as_text(image), [config, size] { benchmark::DoNotOptimize(footprint(config, size)); }};
+    return Case{as_text(image), [config, size] { benchmark::DoNotOptimize(memory_report(config, size)); }};
   });
   // Intel HEX text of that many data bytes: the floor passes over the text.
   add("readhex", kHexBytes, [](int64_t bytes) {
     std::string hex = intel_hex(static_cast<size_t>(bytes));
     return Case{hex, [hex] {
-                  HexImage image;
-                  std::string error;
+                  std::vector<Warning> warnings;
                   std::span<const uint8_t> text(reinterpret_cast<const uint8_t*>(hex.data()), hex.size());
-                  benchmark::DoNotOptimize(readhex("bench.hex", text, image, error));
+                  benchmark::DoNotOptimize(read_hex("bench.hex", text, warnings));
                 }};
   });
   // A character set of that size; the conversion reads its first 2304 bytes.
   add("font", kCharsetBytes, [](int64_t bytes) {
     std::vector<uint8_t> charset = noise(static_cast<size_t>(bytes), 0x64);
     return Case{as_text(charset), [charset] {
-                  Font font;
-                  std::string error;
-                  benchmark::DoNotOptimize(Font_from_charset(charset, font, error));
-                  benchmark::DoNotOptimize(font);
+                  benchmark::DoNotOptimize(font_from_charset(charset));
                 }};
   });
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "config.h"
-#include "device.h"
+#include "footprint.h"
 #include "image.h"
 #include "parser.h"
 
@@ -66,9 +66,8 @@ std::string largest_fitting_configuration() {
   std::string fitting;
   for (int screens = 1; screens <= kMaxEntries; ++screens) {
     std::string candidate = configuration_text(screens);
-    Config config;
-    std::string error;
-    if (!Config_parse(config, candidate, error) || Config_write(config).size() > kMaxImageSize) break;
+    Result<Config> config = parse_config(candidate);
+    if (!config || write_image(*config).size() > kEepromBytes) break;
     fitting = std::move(candidate);
   }
   return fitting;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -19,6 +20,7 @@
 #include "image.h"
 #include "inputs.h"
 #include "parser.h"
+#include "report.h"
 
 namespace {
 
@@ -35,18 +37,25 @@ int main(int argc, char* argv[]) {
   }
   const std::string dir = std::string(argv[1]) + "/";
   const std::string largest = vl::bench::largest_fitting_configuration();
-  vl::Config config;
-  std::string error;
-  if (!vl::Config_parse(config, largest, error)) {
-    std::fputs(error.c_str(), stderr);
+  vl::Result<vl::Config> config = vl::parse_config(largest);
+  if (!config) {
+    vl::print_error(config.error());
     return 1;
   }
   constexpr size_t kHexBytes = 128 * 1024;
   constexpr size_t kFirmwareBytes = 64 * 1024 - 64;
-  bool written = vl::write_file(dir + "largest.conf", bytes_of(largest)) &&
-                 vl::write_file(dir + "largest.bin", vl::Config_write(config)) &&
-                 vl::write_file(dir + "firmware.hex", bytes_of(vl::bench::intel_hex(kHexBytes))) &&
-                 vl::write_file(dir + "empty.hex", bytes_of(vl::bench::intel_hex(0))) &&
-                 vl::write_file(dir + "firmware.bin", vl::bench::noise(kFirmwareBytes, 0xF1A5));
-  return written ? 0 : 1;
+  const std::pair<std::string, std::vector<uint8_t>> outputs[] = {
+      {"largest.conf", bytes_of(largest)},
+      {"largest.bin", vl::write_image(*config)},
+      {"firmware.hex", bytes_of(vl::bench::intel_hex(kHexBytes))},
+      {"empty.hex", bytes_of(vl::bench::intel_hex(0))},
+      {"firmware.bin", vl::bench::noise(kFirmwareBytes, 0xF1A5)},
+  };
+  for (const auto& [name, bytes] : outputs) {
+    if (vl::Failure failure = vl::write_file(dir + name, bytes)) {
+      vl::print_error(*failure);
+      return 1;
+    }
+  }
+  return 0;
 }

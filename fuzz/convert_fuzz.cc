@@ -4,8 +4,8 @@
 // texts compared by content. The language loses, by design, what it has no
 // way to write: commands of an unknown action, modes outside 1 to 3 (read
 // back as manual), texts of spaces only (read back as clears), the text of a
-// clear, and the pool's order. Texts holding a line feed, "=" or "#" cannot
-// be quoted at all; a configuration that holds one is only printed.
+// clear, and the pool's order. Texts holding a line feed or "#" cannot be
+// quoted at all; a configuration that holds one is only printed.
 #include <optional>
 #include <string>
 #include <tuple>
@@ -37,7 +37,6 @@ struct ShownScreen {
   uint8_t mode;
   ShownList commands;
   std::vector<ShownSample> samples;
-  std::vector<uint8_t> controls;
   bool operator==(const ShownScreen&) const = default;
 };
 struct ShownControl {
@@ -62,7 +61,7 @@ ShownList shown(const Config& config, const CommandList& list) {
     ShownCommand c{command.action, command.row, command.col, command.len, std::nullopt};
     if (command.action == kWrite && command.string) {
       const std::string& text = config.strings.at(*command.string);
-      if (string_is_empty(text)) {
+      if (is_blank(text)) {
         c.action = kClear;
       } else {
         c.text = text;
@@ -79,7 +78,7 @@ Shown shown(const Config& config) {
     result.controls.push_back({control.pin, shown_mode(control.mode), control.screens});
   }
   for (const Screen& screen : config.screens) {
-    ShownScreen s{shown_mode(screen.mode), shown(config, screen.commands), {}, screen.controls};
+    ShownScreen s{shown_mode(screen.mode), shown(config, screen.commands), {}};
     for (const Sample& sample : screen.samples) {
       ShownSample t{sample.pins, {}};
       for (const CommandList& list : sample.command_lists) t.lists.push_back(shown(config, list));
@@ -92,36 +91,33 @@ Shown shown(const Config& config) {
 
 bool quotable(const Config& config) {
   for (const std::string& text : config.strings) {
-    if (text.find_first_of("\n=#") != std::string::npos) return false;
+    if (text.find_first_of("\n#") != std::string::npos) return false;
   }
   return true;
 }
 
 // The text that convert writes for config must parse to what config shows.
 void check_text_round_trip(const Config& config) {
-  std::string text = Config_print(config);
+  std::string text = print_config(config);
   if (!quotable(config)) return;
-  Config parsed;
-  std::string error;
-  if (!Config_parse(parsed, text, error)) {
-    std::fprintf(stderr, "printed text refused: %s%s", error.c_str(), text.c_str());
+  Result<Config> parsed = parse_config(text);
+  if (!parsed) {
+    std::fprintf(stderr, "printed text refused: %s\n%s", parsed.error().located().c_str(), text.c_str());
     VL_FUZZ_CHECK(false);
   }
-  check_limits(parsed);
-  VL_FUZZ_CHECK(shown(parsed) == shown(config));
+  check_limits(*parsed);
+  VL_FUZZ_CHECK(shown(*parsed) == shown(config));
 }
 
 // The image that convert writes for config must read back to the same
 // configuration and the same pool.
 void check_image_round_trip(const Config& config) {
-  std::vector<uint8_t> image = Config_write(config);
-  Config read;
-  std::string error;
-  VL_FUZZ_CHECK(Config_read(read, image, error));
-  check_limits(read);
-  VL_FUZZ_CHECK(read.strings == config.strings);
-  VL_FUZZ_CHECK(shown(read) == shown(config));
-  check_text_round_trip(read);
+  Result<Config> read = read_image(write_image(config));
+  VL_FUZZ_CHECK(read);
+  check_limits(*read);
+  VL_FUZZ_CHECK(read->strings == config.strings);
+  VL_FUZZ_CHECK(shown(*read) == shown(config));
+  check_text_round_trip(*read);
 }
 
 }  // namespace
@@ -130,15 +126,14 @@ void check_image_round_trip(const Config& config) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;
   std::span<const uint8_t> input(data, size);
-  Config config;
-  std::string error;
   if (is_image(input)) {
-    if (!Config_read(config, input, error)) return 0;
-    fuzz::check_limits(config);
-    fuzz::check_text_round_trip(config);
-  } else if (Config_parse(config, fuzz::as_text(input), error)) {
-    fuzz::check_limits(config);
-    fuzz::check_image_round_trip(config);
+    Result<Config> config = read_image(input);
+    if (!config) return 0;
+    fuzz::check_limits(*config);
+    fuzz::check_text_round_trip(*config);
+  } else if (Result<Config> config = parse_config(fuzz::as_text(input))) {
+    fuzz::check_limits(*config);
+    fuzz::check_image_round_trip(*config);
   }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "config.h"
+#include "diagnostic.h"
 
 namespace vl::fuzz {
 
@@ -20,6 +21,14 @@ namespace vl::fuzz {
 
 #define VL_FUZZ_CHECK(condition) \
   ((condition) ? void(0) : ::vl::fuzz::fail(#condition, __FILE__, __LINE__))
+
+// A message the command layer can print as one line: not empty, without a
+// prefix or a line feed of its own.
+inline void check_message(const Diagnostic& diagnostic) {
+  VL_FUZZ_CHECK(!diagnostic.message.empty());
+  VL_FUZZ_CHECK(diagnostic.message.find('\n') == std::string::npos);
+  VL_FUZZ_CHECK(!diagnostic.message.starts_with("error: "));
+}
 
 inline std::string_view as_text(std::span<const uint8_t> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -40,32 +49,14 @@ inline void check_limits(const Config& config) {
       if (command.string) VL_FUZZ_CHECK(*command.string < config.strings.size());
     }
   };
-  // Derived state: each screen lists the controls that name it, in order.
-  std::vector<std::vector<uint8_t>> drivers(config.screens.size());
-  for (size_t c = 0; c < config.controls.size(); ++c) {
-    const Control& control = config.controls[c];
+  for (const Control& control : config.controls) {
     VL_FUZZ_CHECK(control.pin < kNumPins);
     VL_FUZZ_CHECK(control.screens.size() <= kMaxEntries);
-    for (uint8_t screen : control.screens) {
-      VL_FUZZ_CHECK(screen < config.screens.size());
-      drivers[screen].push_back(static_cast<uint8_t>(c));
-    }
+    for (uint8_t screen : control.screens) VL_FUZZ_CHECK(screen < config.screens.size());
   }
-  for (size_t s = 0; s < config.screens.size(); ++s) VL_FUZZ_CHECK(config.screens[s].controls == drivers[s]);
   for (const Screen& screen : config.screens) {
-    // Derived state: a row buffer for exactly the rows the commands name.
-    std::bitset<kNumRows> rows;
-    auto add_rows = [&rows](const CommandList& list) {
-      for (const Command& command : list.commands) rows.set(command.row % kNumRows);
-    };
-    add_rows(screen.commands);
-    for (const Sample& sample : screen.samples) {
-      for (const CommandList& list : sample.command_lists) add_rows(list);
-    }
-    VL_FUZZ_CHECK(screen.rows == rows);
     check_list(screen.commands);
     VL_FUZZ_CHECK(screen.samples.size() <= kMaxEntries);
-    VL_FUZZ_CHECK(screen.controls.size() <= kMaxEntries);
     for (const Sample& sample : screen.samples) {
       VL_FUZZ_CHECK(sample.pins.size() <= kMaxSamplePins);
       VL_FUZZ_CHECK(sample.command_lists.size() == size_t{1} << sample.pins.size());

@@ -9,6 +9,7 @@
 #include "convert.h"
 #include "device_commands.h"
 #include "font.h"
+#include "report.h"
 
 namespace vl {
 
@@ -19,7 +20,11 @@ bool run_convert(const Invocation& invocation) {
 }
 
 bool run_font_convert(const Invocation& invocation) {
-  return font_convert(invocation.arguments[0], invocation.arguments[1]);
+  if (Failure failure = font_convert(invocation.arguments[0], invocation.arguments[1])) {
+    print_error(*failure);
+    return false;
+  }
+  return true;
 }
 
 constexpr CommandSpec kCommands[] = {

@@ -11,6 +11,7 @@
 #include "image.h"
 #include "parser.h"
 #include "printer.h"
+#include "report.h"
 
 namespace vl {
 
@@ -21,31 +22,24 @@ struct Converted {
   size_t image_size = 0;  // bytes of image written, 0 for text
 };
 
-bool report(const std::string& error) {
-  std::fputs(error.c_str(), stderr);
-  return false;
-}
-
 // The output is always the other form than the input, whatever the names.
-bool convert_bytes(Config& config, std::span<const uint8_t> input, Converted& converted) {
-  std::string error;
-  if (!read_configuration(input, config, error)) return report(error);
+Converted convert_bytes(const Config& config, std::span<const uint8_t> input) {
+  Converted converted;
   if (is_image(input)) {
-    std::string text = Config_print(config);
+    std::string text = print_config(config);
     converted.bytes.assign(text.begin(), text.end());
   } else {
-    converted.bytes = Config_write(config);
+    converted.bytes = write_image(config);
     converted.image_size = converted.bytes.size();
   }
-  return true;
+  return converted;
 }
 
 }  // namespace
 
-bool read_configuration(std::span<const uint8_t> input, Config& config, std::string& error) {
-  if (is_image(input)) return Config_read(config, input, error);
-  std::string_view text(reinterpret_cast<const char*>(input.data()), input.size());
-  return Config_parse(config, text, error);
+Result<Config> read_configuration(std::span<const uint8_t> input) {
+  if (is_image(input)) return read_image(input);
+  return parse_config(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()));
 }
 
 // The whole input is in memory before the output is opened, so a failed
@@ -53,15 +47,24 @@ bool read_configuration(std::span<const uint8_t> input, Config& config, std::str
 // also be the output.
 bool convert(const std::string& input, const std::string& output) {
   if (input.starts_with('-')) std::fputs("Reading from stdin...\n", stderr);
-  std::vector<uint8_t> bytes;
-  if (!read_file(input, bytes)) return false;
+  Result<std::vector<uint8_t>> bytes = read_file(input);
+  if (!bytes) {
+    print_error(bytes.error());
+    return false;
+  }
   if (output.starts_with('-')) std::fputs("Writing to stdout...\n", stderr);
 
-  Config config;
-  Converted converted;
-  if (!convert_bytes(config, bytes, converted)) return false;
-  if (!write_file(output, converted.bytes)) return false;
-  std::fputs(footprint(config, converted.image_size).c_str(), stderr);
+  Result<Config> config = read_configuration(*bytes);
+  if (!config) {
+    print_error(config.error());
+    return false;
+  }
+  Converted converted = convert_bytes(*config, *bytes);
+  if (Failure failure = write_file(output, converted.bytes)) {
+    print_error(*failure);
+    return false;
+  }
+  std::fputs(memory_report(*config, converted.image_size).c_str(), stderr);
   return true;
 }
 

@@ -21,9 +21,6 @@ inline constexpr uint8_t kBootloaderConnect = 1;
 inline constexpr uint8_t kBootloaderStartApplication = 2;
 inline constexpr uint8_t kBootloaderWriteFlash = 6;
 
-// The size of the device's EEPROM, which holds the configuration image.
-inline constexpr size_t kMaxImageSize = 4096;
-
 // The device as one run sees it.
 struct Link {
   DeviceInfo vistalume;  // the firmware

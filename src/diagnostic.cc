@@ -20,7 +20,7 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
-  error.from_system = true;
+  error.plain = true;
   return error;
 }
 

@@ -19,9 +19,10 @@ struct Diagnostic {
   std::string message;  // without a prefix, a place or a line end
   int line = 0;         // the line of a text it concerns, from 1; 0 for none
   std::optional<size_t> byte;  // the offset into an image it concerns
-  // A file the system refused: printed as "NAME: reason", the way the C
-  // library's perror prints, without "error: ". The message holds both.
-  bool from_system = false;
+  // Printed as it stands, without "error: " or a place: a file the system
+  // refused ("NAME: reason", the way the C library's perror prints) and the
+  // language's two terse messages about "when".
+  bool plain = false;
 
   // The message with its place in front: "line 3: ...", "configuration
   // image: byte 7: ...".

@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 namespace vl {
@@ -16,32 +15,23 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// A short transfer need not set errno; it is still a failure to report.
-bool report(const std::string& filename, int error) {
-  std::fprintf(stderr, "%s: %s\n", filename.c_str(), std::strerror(error != 0 ? error : EIO));
-  return false;
-}
-
 bool names_standard_stream(const std::string& filename) { return filename.starts_with('-'); }
 
 // Reads to the end rather than trusting a size taken beforehand, so that
 // pipes and files that change while they are read come out whole.
 bool read_all(std::FILE* in, std::vector<uint8_t>& data) {
-  std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t count;
   while ((count = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
     // An endless input (a device file, a pipe that never closes) would take
     // all memory.
-    if (bytes.size() + count > kMaxFileBytes) {
+    if (data.size() + count > kMaxFileBytes) {
       errno = EFBIG;
       return false;
     }
-    bytes.insert(bytes.end(), chunk, chunk + count);
+    data.insert(data.end(), chunk, chunk + count);
   }
-  if (std::ferror(in)) return false;
-  data = std::move(bytes);
-  return true;
+  return !std::ferror(in);
 }
 
 // An empty span may hold no pointer, which fwrite must not be given.
@@ -52,35 +42,36 @@ bool write_all(std::FILE* out, std::span<const uint8_t> data) {
 
 }  // namespace
 
-bool read_file(const std::string& filename, std::vector<uint8_t>& data) {
+Result<std::vector<uint8_t>> read_file(const std::string& filename) {
   errno = 0;
+  std::vector<uint8_t> data;
   if (names_standard_stream(filename)) {
-    if (!read_all(stdin, data)) return report(filename, errno);
-    return true;
+    if (!read_all(stdin, data)) return system_error(filename, errno);
+    return data;
   }
   FilePtr file(std::fopen(filename.c_str(), "rb"));
-  if (!file || !read_all(file.get(), data)) return report(filename, errno);
-  return true;
+  if (!file || !read_all(file.get(), data)) return system_error(filename, errno);
+  return data;
 }
 
-bool write_file(const std::string& filename, std::span<const uint8_t> data) {
+Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
   errno = 0;
   if (names_standard_stream(filename)) {
-    if (!write_all(stdout, data)) return report(filename, errno);
-    return true;
+    if (!write_all(stdout, data)) return system_error(filename, errno);
+    return std::nullopt;
   }
   FilePtr file(std::fopen(filename.c_str(), "wb"));
-  if (!file) return report(filename, errno);
-  if (!write_all(file.get(), data)) return report(filename, errno);
+  if (!file) return system_error(filename, errno);
+  if (!write_all(file.get(), data)) return system_error(filename, errno);
   // Closing may still fail, for example on a network file system.
-  if (std::fclose(file.release()) != 0) return report(filename, errno);
-  return true;
+  if (std::fclose(file.release()) != 0) return system_error(filename, errno);
+  return std::nullopt;
 }
 
-bool ends_with(std::string_view str, std::string_view end) {
-  if (end.size() > str.size()) return false;
+bool has_suffix_ignoring_case(std::string_view name, std::string_view suffix) {
+  if (suffix.size() > name.size()) return false;
   auto lower = [](unsigned char c) { return std::tolower(c); };
-  return std::ranges::equal(str.substr(str.size() - end.size()), end, {}, lower, lower);
+  return std::ranges::equal(name.substr(name.size() - suffix.size()), suffix, {}, lower, lower);
 }
 
 }  // namespace vl

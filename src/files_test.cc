@@ -13,10 +13,6 @@ namespace vl {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::internal::CaptureStderr;
-using testing::internal::CaptureStdout;
-using testing::internal::GetCapturedStderr;
-using testing::internal::GetCapturedStdout;
 
 // Every byte value, line ends of both kinds included, so that any
 // translation or truncation at a zero byte shows.
@@ -57,27 +53,26 @@ TEST_F(FilesTest, ReadsBinaryFilesWholeAndUnchanged) {
       std::ofstream out(path("data"), std::ios::binary);
       out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
-    std::vector<uint8_t> data = {1, 2, 3};
-    ASSERT_TRUE(read_file(path("data"), data));
-    EXPECT_EQ(data, bytes);
+    Result<std::vector<uint8_t>> data = read_file(path("data"));
+    ASSERT_TRUE(data) << data.error().message;
+    EXPECT_EQ(*data, bytes);
   }
 }
 
-TEST_F(FilesTest, ReadFailuresNameTheFileAndKeepTheBuffer) {
+TEST_F(FilesTest, ReadFailuresNameTheFile) {
   fs::create_directory(path("dir"));
   const struct {
     std::string name;
     std::string message;
   } cases[] = {
-      {path("missing"), path("missing") + ": No such file or directory\n"},
-      {path("dir"), path("dir") + ": Is a directory\n"},
+      {path("missing"), path("missing") + ": No such file or directory"},
+      {path("dir"), path("dir") + ": Is a directory"},
   };
   for (const auto& c : cases) {
-    std::vector<uint8_t> data = {42};
-    CaptureStderr();
-    EXPECT_FALSE(read_file(c.name, data));
-    EXPECT_EQ(GetCapturedStderr(), c.message);
-    EXPECT_EQ(data, std::vector<uint8_t>{42});
+    Result<std::vector<uint8_t>> data = read_file(c.name);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().message, c.message);
+    EXPECT_TRUE(data.error().plain);
   }
 }
 
@@ -88,22 +83,21 @@ TEST_F(FilesTest, NameBeginningWithDashReadsStandardInput) {
   ASSERT_GE(input, 0);
   dup2(input, STDIN_FILENO);
   close(input);
-  std::vector<uint8_t> data;
-  bool ok = read_file("-x", data);
+  Result<std::vector<uint8_t>> data = read_file("-x");
   dup2(saved, STDIN_FILENO);
   close(saved);
   std::clearerr(stdin);
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(std::string(data.begin(), data.end()), "screen\n\r\n");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(std::string(data->begin(), data->end()), "screen\n\r\n");
 }
 
 TEST_F(FilesTest, WriteReplacesTheWholeFile) {
   put(path("out"), "an older and much longer content");
   std::vector<uint8_t> bytes = all_bytes(70000);
-  ASSERT_TRUE(write_file(path("out"), bytes));
+  ASSERT_EQ(write_file(path("out"), bytes), std::nullopt);
   EXPECT_EQ(contents(path("out")), bytes);
 
-  ASSERT_TRUE(write_file(path("out"), {}));
+  ASSERT_EQ(write_file(path("out"), {}), std::nullopt);
   EXPECT_TRUE(contents(path("out")).empty());
 }
 
@@ -112,28 +106,34 @@ TEST_F(FilesTest, WriteFailuresAreReported) {
     std::string name;
     std::string message;
   } cases[] = {
-      {path("no/such/dir"), path("no/such/dir") + ": No such file or directory\n"},
+      {path("no/such/dir"), path("no/such/dir") + ": No such file or directory"},
       // Opening succeeds; the bytes fail to land.
-      {"/dev/full", "/dev/full: No space left on device\n"},
+      {"/dev/full", "/dev/full: No space left on device"},
   };
   std::vector<uint8_t> bytes = all_bytes(100);
   for (const auto& c : cases) {
-    CaptureStderr();
-    EXPECT_FALSE(write_file(c.name, bytes));
-    EXPECT_EQ(GetCapturedStderr(), c.message);
+    Failure failure = write_file(c.name, bytes);
+    ASSERT_TRUE(failure) << c.name;
+    EXPECT_EQ(failure->message, c.message);
   }
 }
 
 TEST_F(FilesTest, NameBeginningWithDashWritesStandardOutput) {
   const uint8_t bytes[] = {'V', 'L', 0, '\n', 0xff};
-  CaptureStdout();
-  bool ok = write_file("-", bytes);
-  std::string out = GetCapturedStdout();
-  ASSERT_TRUE(ok);
-  EXPECT_EQ(out, std::string("VL\0\n\xff", 5));
+  std::fflush(stdout);
+  int saved = dup(STDOUT_FILENO);
+  int output = open(path("output").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(output, 0);
+  dup2(output, STDOUT_FILENO);
+  close(output);
+  Failure failure = write_file("-", bytes);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  ASSERT_EQ(failure, std::nullopt);
+  EXPECT_EQ(contents(path("output")), std::vector<uint8_t>(std::begin(bytes), std::end(bytes)));
 }
 
-TEST(EndsWith, IgnoresCaseAndNeedsTheWholeSuffix) {
+TEST(HasSuffixIgnoringCase, NeedsTheWholeSuffix) {
   const struct {
     std::string_view str, end;
     bool expected;
@@ -143,7 +143,7 @@ TEST(EndsWith, IgnoresCaseAndNeedsTheWholeSuffix) {
       {"", ".hex", false},              {".hex", ".hex", true},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ends_with(c.str, c.end), c.expected) << '"' << c.str << "\" \"" << c.end << '"';
+    EXPECT_EQ(has_suffix_ignoring_case(c.str, c.end), c.expected) << '"' << c.str << "\" \"" << c.end << '"';
   }
 }
 

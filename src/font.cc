@@ -1,7 +1,6 @@
 #include "font.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "files.h"
@@ -47,33 +46,26 @@ constexpr Block kBlocks[] = {{256, 0}, {0, 256}, {2048, 512}};
 
 }  // namespace
 
-bool Font_from_charset(std::span<const uint8_t> charset, Font& font, std::string& error) {
+Result<Font> font_from_charset(std::span<const uint8_t> charset) {
   if (charset.size() < kCharsetBytes) {
-    char message[64];
-    std::snprintf(message, sizeof message, "error: input file must be at least %zu bytes\n",
-                  kCharsetBytes);
-    error = message;
-    return false;
+    return Error("input file must be at least " + std::to_string(kCharsetBytes) + " bytes");
   }
+  Font font;
   for (const Block& block : kBlocks) {
     std::copy_n(charset.begin() + block.from, kBlockBytes, font.begin() + block.to);
   }
   for (const BuiltIn& built_in : kBuiltIns) {
     std::ranges::copy(built_in.glyph, font.begin() + (built_in.code - kFirstCode) * kGlyphBytes);
   }
-  return true;
+  return font;
 }
 
-bool font_convert(const std::string& infile, const std::string& outfile) {
-  std::vector<uint8_t> charset;
-  if (!read_file(infile, charset)) return false;
-  Font font;
-  std::string error;
-  if (!Font_from_charset(charset, font, error)) {
-    std::fputs(error.c_str(), stderr);
-    return false;
-  }
-  return write_file(outfile, font);
+Failure font_convert(const std::string& infile, const std::string& outfile) {
+  Result<std::vector<uint8_t>> charset = read_file(infile);
+  if (!charset) return charset.error();
+  Result<Font> font = font_from_charset(*charset);
+  if (!font) return font.error();
+  return write_file(outfile, *font);
 }
 
 }  // namespace vl

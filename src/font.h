@@ -8,6 +8,8 @@
 #include <span>
 #include <string>
 
+#include "diagnostic.h"
+
 namespace vl {
 
 inline constexpr size_t kGlyphBytes = 8;
@@ -18,12 +20,12 @@ inline constexpr size_t kCharsetBytes = 2304;
 
 using Font = std::array<uint8_t, kFontBytes>;
 
-// Builds the font from a character set of at least kCharsetBytes bytes; the
-// bytes after them are ignored. On failure error holds the whole message.
-bool Font_from_charset(std::span<const uint8_t> charset, Font& font, std::string& error);
+// The font of a character set of at least kCharsetBytes bytes; the bytes
+// after them are ignored.
+Result<Font> font_from_charset(std::span<const uint8_t> charset);
 
 // A C64 character set file to the device's font file. Nothing is written
 // when the input is refused.
-bool font_convert(const std::string& infile, const std::string& outfile);
+Failure font_convert(const std::string& infile, const std::string& outfile);
 
 }  // namespace vl

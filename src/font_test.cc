@@ -33,10 +33,9 @@ Glyph GlyphAt(std::span<const uint8_t> bytes, size_t glyph) {
 Glyph OfCode(const Font& font, int code) { return GlyphAt(font, code - 32); }
 
 Font Convert(const std::vector<uint8_t>& charset) {
-  Font font;
-  std::string error;
-  EXPECT_TRUE(Font_from_charset(charset, font, error)) << error;
-  return font;
+  Result<Font> font = font_from_charset(charset);
+  EXPECT_TRUE(font) << font.error().message;
+  return font ? *font : Font{};
 }
 
 TEST(FontFromCharset, TakesEachCharacterFromItsPlaceInTheC64Sets) {
@@ -87,12 +86,10 @@ TEST(FontFromCharset, DrawsTheCharactersTheC64Lacks) {
 }
 
 TEST(FontFromCharset, NeedsTheFirst2304Bytes) {
-  Font font;
-  font.fill(0x77);
-  std::string error;
-  EXPECT_FALSE(Font_from_charset(Charset(kCharsetBytes - 1), font, error));
-  EXPECT_EQ(error, "error: input file must be at least 2304 bytes\n");
-  EXPECT_FALSE(Font_from_charset({}, font, error));
+  Result<Font> short_by_one = font_from_charset(Charset(kCharsetBytes - 1));
+  ASSERT_FALSE(short_by_one);
+  EXPECT_EQ(short_by_one.error().message, "input file must be at least 2304 bytes");
+  EXPECT_FALSE(font_from_charset({}));
 
   // A full set: the glyphs the font does not use change nothing.
   std::vector<uint8_t> full = Charset(4096);
@@ -129,30 +126,30 @@ class FontConvert : public testing::Test {
 TEST_F(FontConvert, WritesTheWholeFont) {
   const std::vector<uint8_t> charset = Charset(4096);
   Write(in_, charset);
-  ASSERT_TRUE(font_convert(in_, out_));
+  ASSERT_EQ(font_convert(in_, out_), std::nullopt);
   const Font font = Convert(charset);
   EXPECT_EQ(ReadBack(out_), std::vector<uint8_t>(font.begin(), font.end()));
 }
 
 TEST_F(FontConvert, RefusedInputLeavesTheOutputAlone) {
   Write(in_, Charset(kCharsetBytes - 1));
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(font_convert(in_, out_));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: input file must be at least 2304 bytes\n");
+  Failure failure = font_convert(in_, out_);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "input file must be at least 2304 bytes");
+  EXPECT_FALSE(failure->plain);
   EXPECT_FALSE(std::filesystem::exists(out_));
 
   const std::vector<uint8_t> earlier = {1, 2, 3};
   Write(out_, earlier);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(font_convert(in_, out_));
-  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(font_convert(in_, out_));
   EXPECT_EQ(ReadBack(out_), earlier);
 }
 
 TEST_F(FontConvert, MissingInputIsReported) {
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(font_convert(in_, out_));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), in_ + ": No such file or directory\n");
+  Failure failure = font_convert(in_, out_);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, in_ + ": No such file or directory");
+  EXPECT_TRUE(failure->plain);
   EXPECT_FALSE(std::filesystem::exists(out_));
 }
 

@@ -1,6 +1,8 @@
 #include "footprint.h"
 
+#include <bitset>
 #include <cstdio>
+#include <vector>
 
 namespace vl {
 
@@ -8,67 +10,84 @@ namespace {
 
 // A record's slot in a list: the device keeps a 2-byte reference per entry.
 constexpr int kReferenceBytes = 2;
+constexpr int kCommandBytes = 7;
+constexpr int kListBytes = 1;
+constexpr int kControlBytes = 5;
+constexpr int kSampleBytes = 2;
 constexpr int kScreenBytes = 65;
 constexpr int kConfigBytes = 829;
+// A pooled text is kept with its terminating NUL.
+constexpr int kTextEndBytes = 1;
+
+// The rows of a screen that hold a row buffer: every row a command of the
+// screen names, clear as well as write.
+std::bitset<kNumRows> rows_used(const Screen& screen) {
+  std::bitset<kNumRows> rows;
+  auto add = [&rows](const CommandList& list) {
+    for (const Command& command : list.commands) rows.set(command.row);
+  };
+  add(screen.commands);
+  for (const Sample& sample : screen.samples) {
+    for (const CommandList& list : sample.command_lists) add(list);
+  }
+  return rows;
+}
 
 }  // namespace
 
-uint16_t Command_get_footprint(const Command&) { return 7; }
+uint16_t footprint(const Command&) { return kCommandBytes; }
 
-uint16_t CommandList_get_sparse_footprint(const CommandList& list) {
-  return static_cast<uint16_t>(1 + kReferenceBytes * list.commands.size());
+uint16_t sparse_footprint(const CommandList& list) {
+  return static_cast<uint16_t>(kListBytes + kReferenceBytes * list.commands.size());
 }
 
-uint16_t CommandList_get_footprint(const CommandList& list) {
-  int bytes = CommandList_get_sparse_footprint(list);
-  for (const Command& command : list.commands) bytes += Command_get_footprint(command);
+uint16_t footprint(const CommandList& list) {
+  int bytes = sparse_footprint(list);
+  for (const Command& command : list.commands) bytes += footprint(command);
   return static_cast<uint16_t>(bytes);
 }
 
-int Control_get_footprint(const Control& control) {
-  return 5 + static_cast<int>(control.screens.size());
-}
+int footprint(const Control& control) { return kControlBytes + static_cast<int>(control.screens.size()); }
 
-uint16_t Sample_get_footprint(const Sample& sample) {
-  size_t bytes = 2 + kReferenceBytes * (sample.pins.size() + sample.command_lists.size());
-  for (const CommandList& list : sample.command_lists) {
-    bytes += CommandList_get_sparse_footprint(list);
-  }
+uint16_t footprint(const Sample& sample) {
+  size_t bytes = kSampleBytes + kReferenceBytes * (sample.pins.size() + sample.command_lists.size());
+  for (const CommandList& list : sample.command_lists) bytes += sparse_footprint(list);
   return static_cast<uint16_t>(bytes);
 }
 
-int Screen_get_footprint(const Screen& screen) {
+int footprint(const Screen& screen, size_t drivers) {
   int bytes = kScreenBytes;
-  for (const Sample& sample : screen.samples) {
-    bytes += kReferenceBytes + Sample_get_footprint(sample);
-  }
-  bytes += kReferenceBytes * static_cast<int>(screen.controls.size());
-  bytes += CommandList_get_footprint(screen.commands);
-  bytes += kRowBytes * static_cast<int>(screen.rows.count());
+  for (const Sample& sample : screen.samples) bytes += kReferenceBytes + footprint(sample);
+  bytes += kReferenceBytes * static_cast<int>(drivers);
+  bytes += footprint(screen.commands);
+  bytes += kRowBytes * static_cast<int>(rows_used(screen).count());
   return bytes;
 }
 
-uint16_t Config_get_footprint(const Config& config) {
+uint16_t footprint(const Config& config) {
   size_t bytes = kConfigBytes;
-  for (const std::string& text : config.strings) bytes += kReferenceBytes + text.size() + 1;
+  for (const std::string& text : config.strings) bytes += kReferenceBytes + text.size() + kTextEndBytes;
+  // A control that names a screen twice drives it twice.
+  std::vector<size_t> drivers(config.screens.size());
   for (const Control& control : config.controls) {
-    bytes += kReferenceBytes + Control_get_footprint(control);
+    bytes += kReferenceBytes + footprint(control);
+    for (uint8_t screen : control.screens) ++drivers.at(screen);
   }
-  for (const Screen& screen : config.screens) {
-    bytes += kReferenceBytes + Screen_get_footprint(screen);
+  for (size_t s = 0; s < config.screens.size(); ++s) {
+    bytes += kReferenceBytes + footprint(config.screens[s], drivers[s]);
   }
   return static_cast<uint16_t>(bytes);
 }
 
-std::string footprint(const Config& config, size_t image_size) {
-  int sram = Config_get_footprint(config);
+std::string memory_report(const Config& config, size_t image_size) {
+  int sram = footprint(config);
   // The parser's limits keep any image far below the range of long.
   long eeprom = static_cast<long>(image_size);
   char report[160];
   std::snprintf(report, sizeof report,
-                "SRAM:\t%5d of 16384 bytes used (%5d bytes free)\n"
-                "EEPROM:\t%5ld of  4096 bytes used (%5ld bytes free)\n",
-                sram, kSramBytes - sram, eeprom, kEepromBytes - eeprom);
+                "SRAM:\t%5d of %5d bytes used (%5d bytes free)\n"
+                "EEPROM:\t%5ld of %5d bytes used (%5ld bytes free)\n",
+                sram, kSramBytes, kSramBytes - sram, eeprom, kEepromBytes, kEepromBytes - eeprom);
   return report;
 }
 

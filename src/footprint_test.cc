@@ -14,39 +14,35 @@ Command at_row(uint8_t row) {
   return command;
 }
 
-// A config of one screen, after the derived state has been built.
 Config one_screen(const Screen& screen) {
   Config config;
   config.screens = {screen};
-  Config_assign_controls_to_screens(config);
-  Config_allocate_rows(config);
   return config;
 }
 
 TEST(Footprint, EmptyConfigurationCosts829) {
   Config config;
-  EXPECT_EQ(Config_get_footprint(config), 829);
-  EXPECT_EQ(footprint(config, 0),
+  EXPECT_EQ(footprint(config), 829);
+  EXPECT_EQ(memory_report(config, 0),
             "SRAM:\t  829 of 16384 bytes used (15555 bytes free)\n"
             "EEPROM:\t    0 of  4096 bytes used ( 4096 bytes free)\n");
 }
 
 TEST(Footprint, OneTextAndOneWriteCost966) {
   Config config;
-  Config_add_string(config, "HELLO");
+  config.add_string("HELLO");
   Screen screen;
   Command write = at_row(4);
   write.action = kWrite;
-  Command_set_string(write, config, 0);
+  config.set_string(write, 0);
   screen.commands.commands = {write};
   config.screens = {screen};
-  Config_allocate_rows(config);
-  EXPECT_EQ(Screen_get_footprint(config.screens[0]), 65 + 10 + 52);
-  EXPECT_EQ(Config_get_footprint(config), 966);
+  EXPECT_EQ(footprint(config.screens[0], 0), 65 + 10 + 52);
+  EXPECT_EQ(footprint(config), 966);
 }
 
 TEST(Footprint, ScreenCostsByItsParts) {
-  Sample sample = Sample_new({0});
+  Sample sample = Sample({0});
   Sample sample_with_command = sample;
   sample_with_command.command_lists[1].commands = {at_row(2)};
   struct Case {
@@ -72,53 +68,55 @@ TEST(Footprint, ScreenCostsByItsParts) {
     screen.commands.commands = c.own;
     screen.samples = c.samples;
     Config config = one_screen(screen);
-    EXPECT_EQ(Screen_get_footprint(config.screens[0]), c.bytes);
-    EXPECT_EQ(Config_get_footprint(config), 829 + 2 + c.bytes);
+    EXPECT_EQ(footprint(config.screens[0], 0), c.bytes);
+    EXPECT_EQ(footprint(config), 829 + 2 + c.bytes);
   }
 }
 
 TEST(Footprint, SampleCountsItsListsSparse) {
-  EXPECT_EQ(Sample_get_footprint(Sample_new({})), 2 + 2 + 1);
-  EXPECT_EQ(Sample_get_footprint(Sample_new({7})), 2 + 2 + 4 + 1 + 1);
-  Sample three = Sample_new({0, 1, 2});
+  EXPECT_EQ(footprint(Sample()), 2 + 2 + 1);
+  EXPECT_EQ(footprint(Sample({7})), 2 + 2 + 4 + 1 + 1);
+  Sample three = Sample({0, 1, 2});
   three.command_lists[6].commands = {at_row(0), at_row(1)};
-  EXPECT_EQ(Sample_get_footprint(three), 2 + 6 + 16 + 8 + 4);
+  EXPECT_EQ(footprint(three), 2 + 6 + 16 + 8 + 4);
 }
 
 TEST(Footprint, CommandListFullAndSparse) {
   CommandList list;
   list.commands = {at_row(0), at_row(1), at_row(2)};
-  EXPECT_EQ(Command_get_footprint(list.commands[0]), 7);
-  EXPECT_EQ(CommandList_get_sparse_footprint(list), 1 + 6);
-  EXPECT_EQ(CommandList_get_footprint(list), 1 + 27);
+  EXPECT_EQ(footprint(list.commands[0]), 7);
+  EXPECT_EQ(sparse_footprint(list), 1 + 6);
+  EXPECT_EQ(footprint(list), 1 + 27);
 }
 
 TEST(Footprint, ControlIsChargedToItselfAndEveryScreenItNames) {
   Config config;
   config.screens.resize(3);
   config.controls = {{5, kManual, {0, 1, 2}}};
-  Config_assign_controls_to_screens(config);
-  EXPECT_EQ(Control_get_footprint(config.controls[0]), 8);
-  for (const Screen& screen : config.screens) EXPECT_EQ(Screen_get_footprint(screen), 66 + 2);
-  EXPECT_EQ(Config_get_footprint(config), 829 + 2 + 8 + 3 * (2 + 66 + 2));
+  EXPECT_EQ(footprint(config.controls[0]), 8);
+  for (const Screen& screen : config.screens) EXPECT_EQ(footprint(screen, 1), 66 + 2);
+  EXPECT_EQ(footprint(config), 829 + 2 + 8 + 3 * (2 + 66 + 2));
+  // A control that names a screen twice drives it twice.
+  config.controls = {{5, kManual, {1, 1}}};
+  EXPECT_EQ(footprint(config), 829 + 2 + 7 + (2 + 66) + (2 + 66 + 4) + (2 + 66));
 }
 
 TEST(Footprint, ReportShowsOverfullMemoryAsNegativeFree) {
   Config config;
   // One text of n bytes costs n + 3.
-  Config_add_string(config, std::string(17000 - 829 - 3, 'X'));
-  EXPECT_EQ(footprint(config, 300),
+  config.add_string(std::string(17000 - 829 - 3, 'X'));
+  EXPECT_EQ(memory_report(config, 300),
             "SRAM:\t17000 of 16384 bytes used ( -616 bytes free)\n"
             "EEPROM:\t  300 of  4096 bytes used ( 3796 bytes free)\n");
-  EXPECT_EQ(footprint(Config{}, 5000),
+  EXPECT_EQ(memory_report(Config{}, 5000),
             "SRAM:\t  829 of 16384 bytes used (15555 bytes free)\n"
             "EEPROM:\t 5000 of  4096 bytes used ( -904 bytes free)\n");
 }
 
 TEST(Footprint, TotalWrapsAtSixteenBits) {
   Config config;
-  Config_add_string(config, std::string(65536 - 829 - 3 + 10, 'X'));
-  EXPECT_EQ(Config_get_footprint(config), 10);
+  config.add_string(std::string(65536 - 829 - 3 + 10, 'X'));
+  EXPECT_EQ(footprint(config), 10);
 }
 
 }  // namespace

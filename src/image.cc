@@ -1,13 +1,14 @@
 #include "image.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 namespace vl {
 
 bool is_image(std::span<const uint8_t> bytes) {
-  return bytes.size() >= CONFIG_MAGIC.size() &&
-         std::equal(CONFIG_MAGIC.begin(), CONFIG_MAGIC.end(), bytes.begin());
+  return bytes.size() >= kImageMagic.size() &&
+         std::equal(kImageMagic.begin(), kImageMagic.end(), bytes.begin());
 }
 
 namespace {
@@ -17,7 +18,7 @@ void put(std::vector<uint8_t>& out, size_t value) {
   out.push_back(static_cast<uint8_t>(value));
 }
 
-void Command_write(const Command& command, std::vector<uint8_t>& out) {
+void write_command(const Command& command, std::vector<uint8_t>& out) {
   put(out, command.action);
   put(out, command.row);
   put(out, command.col);
@@ -25,25 +26,25 @@ void Command_write(const Command& command, std::vector<uint8_t>& out) {
   put(out, command.string.value_or(kNoString));
 }
 
-void CommandList_write(const CommandList& list, std::vector<uint8_t>& out) {
+void write_list(const CommandList& list, std::vector<uint8_t>& out) {
   put(out, list.commands.size());
-  for (const Command& command : list.commands) Command_write(command, out);
+  for (const Command& command : list.commands) write_command(command, out);
 }
 
-void Sample_write(const Sample& sample, std::vector<uint8_t>& out) {
+void write_sample(const Sample& sample, std::vector<uint8_t>& out) {
   put(out, sample.pins.size());
   out.insert(out.end(), sample.pins.begin(), sample.pins.end());
-  for (const CommandList& list : sample.command_lists) CommandList_write(list, out);
+  for (const CommandList& list : sample.command_lists) write_list(list, out);
 }
 
-void Screen_write(const Screen& screen, std::vector<uint8_t>& out) {
+void write_screen(const Screen& screen, std::vector<uint8_t>& out) {
   put(out, screen.mode);
-  CommandList_write(screen.commands, out);
+  write_list(screen.commands, out);
   put(out, screen.samples.size());
-  for (const Sample& sample : screen.samples) Sample_write(sample, out);
+  for (const Sample& sample : screen.samples) write_sample(sample, out);
 }
 
-void Control_write(const Control& control, std::vector<uint8_t>& out) {
+void write_control(const Control& control, std::vector<uint8_t>& out) {
   put(out, control.pin);
   put(out, control.mode);
   put(out, control.screens.size());
@@ -52,8 +53,8 @@ void Control_write(const Control& control, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-std::vector<uint8_t> Config_write(const Config& config) {
-  std::vector<uint8_t> out(CONFIG_MAGIC.begin(), CONFIG_MAGIC.end());
+std::vector<uint8_t> write_image(const Config& config) {
+  std::vector<uint8_t> out(kImageMagic.begin(), kImageMagic.end());
   put(out, config.timeout);
   put(out, config.strings.size());
   for (const std::string& text : config.strings) {
@@ -61,9 +62,9 @@ std::vector<uint8_t> Config_write(const Config& config) {
     out.insert(out.end(), text.begin(), text.end());
   }
   put(out, config.controls.size());
-  for (const Control& control : config.controls) Control_write(control, out);
+  for (const Control& control : config.controls) write_control(control, out);
   put(out, config.screens.size());
-  for (const Screen& screen : config.screens) Screen_write(screen, out);
+  for (const Screen& screen : config.screens) write_screen(screen, out);
   return out;
 }
 
@@ -74,15 +75,12 @@ namespace {
 // names the offset of the offending byte.
 class ImageReader {
  public:
-  ImageReader(std::span<const uint8_t> bytes, std::string& error)
-      : bytes_(bytes), error_(error) {}
+  explicit ImageReader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
 
-  bool read(Config& config) {
-    if (!is_image(bytes_)) return fail(0, "does not begin with the magic \"VL\"");
-    pos_ = CONFIG_MAGIC.size();
-    return next(config.timeout, "the timeout") && read_strings(config) &&
-           read_controls(config) && read_screens(config) &&
-           check_screen_references(config);
+  Result<Config> read() {
+    Config config;
+    if (!read(config)) return error_;
+    return config;
   }
 
  private:
@@ -92,10 +90,16 @@ class ImageReader {
     uint8_t screen;
   };
 
+  bool read(Config& config) {
+    if (!is_image(bytes_)) return fail(0, "does not begin with the magic \"VL\"");
+    pos_ = kImageMagic.size();
+    return next(config.timeout, "the timeout") && read_strings(config) &&
+           read_controls(config) && read_screens(config) &&
+           check_screen_references(config);
+  }
+
   bool fail(size_t offset, std::string_view message) {
-    error_ = "error: configuration image: byte " + std::to_string(offset) + ": ";
-    error_ += message;
-    error_ += '\n';
+    error_ = Error::at_byte(offset, std::string(message));
     return false;
   }
 
@@ -131,7 +135,7 @@ class ImageReader {
       }
       std::string_view text(reinterpret_cast<const char*>(bytes_.data() + pos_), length);
       pos_ += length;
-      Config_add_string(config, text.substr(0, text.find('\0')));
+      config.add_string(text.substr(0, text.find('\0')));
     }
     return true;
   }
@@ -176,7 +180,7 @@ class ImageReader {
                ", the number of texts")) {
       return false;
     }
-    Command_set_string(command, config, string);
+    config.set_string(command, string);
     return true;
   }
 
@@ -202,7 +206,7 @@ class ImageReader {
     for (uint8_t& pin : pins) {
       if (!read_pin(pin)) return false;
     }
-    sample = Sample_new(std::move(pins));
+    sample = Sample(std::move(pins));
     for (CommandList& list : sample.command_lists) {
       if (!read_command_list(list, config)) return false;
     }
@@ -248,20 +252,12 @@ class ImageReader {
 
   std::span<const uint8_t> bytes_;
   size_t pos_ = 0;
-  std::string& error_;
+  Error error_;
   std::vector<ScreenReference> references_;
 };
 
 }  // namespace
 
-bool Config_read(Config& config, std::span<const uint8_t> bytes, std::string& error) {
-  // Filled aside, so that a refused image leaves config as it was.
-  Config fresh;
-  if (!ImageReader(bytes, error).read(fresh)) return false;
-  Config_assign_controls_to_screens(fresh);
-  Config_allocate_rows(fresh);
-  config = std::move(fresh);
-  return true;
-}
+Result<Config> read_image(std::span<const uint8_t> bytes) { return ImageReader(bytes).read(); }
 
 }  // namespace vl

@@ -5,14 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <vector>
 
 #include "config.h"
+#include "diagnostic.h"
 
 namespace vl {
 
-inline constexpr std::array<uint8_t, 2> CONFIG_MAGIC = {0x56, 0x4C};  // "VL"
+inline constexpr std::array<uint8_t, 2> kImageMagic = {0x56, 0x4C};  // "VL"
 inline constexpr uint8_t kNoString = 255;
 
 // Whether bytes begin with the magic.
@@ -20,14 +20,12 @@ bool is_image(std::span<const uint8_t> bytes);
 
 // Every count, length and number is stored in one byte, so config must keep
 // the model's limits (the parser and the reader ensure it).
-std::vector<uint8_t> Config_write(const Config& config);
+std::vector<uint8_t> write_image(const Config& config);
 
-// Replaces config with the configuration of the image and rebuilds its
-// derived state. Bytes after the last screen are ignored. Refuses an image
-// without the magic, one that ends early, and one that refers outside its
-// lists or beyond the model's limits; error then holds the whole message,
-// naming the offending byte and ending with a line feed, and config is left
-// as it was.
-bool Config_read(Config& config, std::span<const uint8_t> bytes, std::string& error);
+// The configuration of an image. Bytes after the last screen are ignored.
+// Refuses an image without the magic, one that ends early, and one that
+// refers outside its lists or beyond the model's limits, naming the
+// offending byte.
+Result<Config> read_image(std::span<const uint8_t> bytes);
 
 }  // namespace vl

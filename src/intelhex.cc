@@ -1,27 +1,28 @@
 #include "intelhex.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace vl {
 
 namespace {
 
-constexpr ihex_flags_t kTypeMask = 0x07;
-constexpr int kStateShift = 3;
-constexpr ihex_flags_t kStateMask = 0x0F << kStateShift;
+enum RecordType : uint8_t {
+  kData = 0,
+  kEndOfFile = 1,
+  kExtendedSegmentAddress = 2,
+  kExtendedLinearAddress = 4,
+  // Types 3, 5, 6 and 7 are read and change nothing; from here on the
+  // record is skipped.
+  kFirstUnknownType = 8,
+};
 
-ihex_read_state read_state(const ihex_state& state) {
-  return static_cast<ihex_read_state>((state.flags & kStateMask) >> kStateShift);
-}
-
-void set_read_state(ihex_state& state, ihex_read_state next) {
-  state.flags = static_cast<ihex_flags_t>((state.flags & ~kStateMask) | (next << kStateShift));
-}
-
-ihex_record_type_t record_type(const ihex_state& state) { return state.flags & kTypeMask; }
+// Byte count, address (two bytes) and type.
+constexpr size_t kHeaderBytes = 4;
 
 // A table rather than comparisons: this runs for every character of the
 // file, and branches on a mix of digits and letters are mispredicted often.
@@ -34,184 +35,161 @@ constexpr std::array<int8_t, 256> kHexDigits = [] {
   return digits;
 }();
 
-int hex_digit(uint8_t c) { return kHexDigits[c]; }
+struct Record {
+  // The header, up to 255 data bytes and the checksum.
+  std::array<uint8_t, kHeaderBytes + 255 + 1> bytes;
+  size_t size = 0;  // complete bytes read
+  int line = 0;     // the line of its ':'
 
-// Completes the byte whose high digit is already in data[length].
-uint8_t complete_byte(ihex_state& state, int digit) {
-  state.data[state.length] = static_cast<uint8_t>(state.data[state.length] + digit);
-  return state.data[state.length];
-}
-
-void read_low_digit(ihex_state& state, int digit, ihex_handler& handler) {
-  const uint8_t byte = complete_byte(state, digit);
-  switch (read_state(state)) {
-    case READ_COUNT_LOW:
-      state.line_length = byte;
-      break;
-    case READ_ADDRESS_MSB_LOW:
-      state.address = (state.address & 0xFFFF0000u) + byte * 256u;
-      break;
-    case READ_ADDRESS_LSB_LOW:
-      state.address = (state.address & ~0xFFu) | byte;
-      break;
-    case READ_RECORD_TYPE_LOW:
-      if (byte >= 8) {  // not a type this reader knows: skip to the next ':'
-        handler.ihex_record_dropped(state, byte);
-        state.flags = 0;
-        state.length = 0;
-        return;
-      }
-      state.flags = static_cast<ihex_flags_t>((state.flags & ~kTypeMask) | byte);
-      break;
-    default:  // READ_DATA_LOW
-      if (state.length < state.line_length) {
-        ++state.length;
-        set_read_state(state, READ_DATA_HIGH);
-      } else {
-        ihex_end_read(state, handler);  // that was the checksum
-      }
-      return;
+  bool has_type() const { return size >= kHeaderBytes; }
+  uint8_t count() const { return bytes[0]; }
+  uint16_t address() const { return static_cast<uint16_t>(bytes[1] << 8 | bytes[2]); }
+  uint8_t type() const { return bytes[3]; }
+  bool complete() const { return has_type() && size == kHeaderBytes + count() + 1; }
+  std::span<const uint8_t> data() const {
+    return std::span(bytes).subspan(kHeaderBytes, std::min<size_t>(size - kHeaderBytes, count()));
   }
-  set_read_state(state, static_cast<ihex_read_state>(read_state(state) + 1));
-}
-
-}  // namespace
-
-void ihex_begin_read(ihex_state& state) { state = ihex_state{}; }
-
-void ihex_read_byte(ihex_state& state, uint8_t c, ihex_handler& handler) {
-  if (c == '\n') ++state.line;
-  if (c == ':') {
-    ihex_end_read(state, handler);
-    state.record_line = state.line;
-    set_read_state(state, READ_COUNT_HIGH);
-    return;
+  bool checksum_matches() const {
+    uint8_t sum = 0;
+    for (size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return complete() && sum == 0;
   }
-  const int digit = hex_digit(c);
-  const ihex_read_state now = read_state(state);
-  if (digit < 0 || now == READ_WAIT_FOR_START) return;
-  if (now % 2 == 1) {
-    state.data[state.length] = static_cast<uint8_t>(digit * 16);
-    set_read_state(state, static_cast<ihex_read_state>(now + 1));
-  } else {
-    read_low_digit(state, digit, handler);
+  // The 16-bit value of an address record; bytes it lacks count as 0.
+  uint16_t value() const {
+    std::span<const uint8_t> value = data();
+    return static_cast<uint16_t>((value.size() > 0 ? value[0] << 8 : 0) | (value.size() > 1 ? value[1] : 0));
   }
-}
+};
 
-void ihex_read_bytes(ihex_state& state, std::span<const uint8_t> text, ihex_handler& handler) {
-  for (uint8_t c : text) ihex_read_byte(state, c, handler);
-}
-
-void ihex_end_read(ihex_state& state, ihex_handler& handler) {
-  const ihex_record_type_t type = record_type(state);
-  if (state.length > 0 || type != IHEX_DATA_RECORD) {
-    uint8_t sum = static_cast<uint8_t>(state.length + type + (state.address >> 8) + state.address);
-    for (int i = 0; i < state.length; ++i) sum = static_cast<uint8_t>(sum + state.data[i]);
-    const uint8_t checksum = static_cast<uint8_t>(-sum) ^ state.data[state.length];
-    if (handler.ihex_data_read(state, type, checksum)) {
-      const uint16_t value = static_cast<uint16_t>(state.data[0] * 256 + state.data[1]);
-      if (type == IHEX_EXTENDED_LINEAR_ADDRESS_RECORD) {
-        state.address = (state.address & 0xFFFFu) | (uint32_t{value} << 16);
-      } else if (type == IHEX_EXTENDED_SEGMENT_ADDRESS_RECORD) {
-        state.segment = value;
-      }
+// Reads the bytes of a record from the text between its ':' and the next:
+// pairs of hex digits, skipping anything else, up to the checksum.
+void read_bytes(const uint8_t* text, const uint8_t* end, Record& record) {
+  size_t wanted = record.bytes.size();
+  while (record.size < wanted) {
+    int high;
+    do {
+      if (text == end) return;
+      high = kHexDigits[*text++];
+    } while (high < 0);
+    int low;
+    do {
+      if (text == end) return;
+      low = kHexDigits[*text++];
+    } while (low < 0);
+    record.bytes[record.size++] = static_cast<uint8_t>(high << 4 | low);
+    if (record.size == kHeaderBytes) {
+      if (record.type() >= kFirstUnknownType) return;
+      wanted = kHeaderBytes + record.count() + 1;
     }
   }
-  state.length = 0;
-  state.flags = 0;
 }
-
-namespace {
 
 // Lays the data records out in the working image, indexed by absolute
 // address, and notes whether the text held an end-of-file record.
-class ImageBuilder final : public ihex_handler {
+class HexReader {
  public:
-  explicit ImageBuilder(HexImage& image) : image_(image) {}
+  HexReader(std::string_view name, std::vector<Warning>& warnings) : name_(name), warnings_(warnings) {
+    image_.bytes.assign(kHexImageBytes, 0xFF);
+  }
 
-  ihex_bool_t ihex_data_read(const ihex_state& state, ihex_record_type_t type,
-                             uint8_t checksum) override {
-    if (checksum != 0) {
-      image_.warnings +=
-          "warning: line " + std::to_string(state.record_line) + ": checksum mismatch\n";
+  Result<HexImage> read(std::span<const uint8_t> text) {
+    const uint8_t* end = text.data() + text.size();
+    const uint8_t* colon = find_colon(text.data(), end);
+    const uint8_t* counted = text.data();  // lines are counted up to here
+    int line = 1;
+    while (colon != end) {
+      line += static_cast<int>(std::count(counted, colon, '\n'));
+      counted = colon;
+      const uint8_t* next = find_colon(colon + 1, end);
+      Record record;
+      record.line = line;
+      read_bytes(colon + 1, next, record);
+      use(record);
+      colon = next;
     }
-    if (type == IHEX_END_OF_FILE_RECORD) successful_ = true;
-    if (type == IHEX_DATA_RECORD) store(state);
-    return true;
+    if (error_) return *error_;
+    if (!end_of_file_) return system_error(std::string(name_), EINVAL);
+    move_to_start();
+    return std::move(image_);
   }
 
-  // Still skipped, but never silently: the file may not be what it seems.
-  void ihex_record_dropped(const ihex_state& state, uint8_t type) override {
-    char warning[80];
-    std::snprintf(warning, sizeof warning, "warning: line %d: record of unknown type 0x%02X ignored\n",
-                  state.record_line, type);
-    image_.warnings += warning;
+ private:
+  static const uint8_t* find_colon(const uint8_t* from, const uint8_t* end) {
+    const void* found = from == end ? nullptr : std::memchr(from, ':', static_cast<size_t>(end - from));
+    return found ? static_cast<const uint8_t*>(found) : end;
   }
 
-  bool successful() const { return successful_; }
-  const std::string& error() const { return error_; }
+  void use(const Record& record) {
+    // Cut before its type: there is nothing to use.
+    if (!record.has_type()) return;
+    if (record.type() >= kFirstUnknownType) {
+      // Skipped, but never silently: the file may not be what it seems.
+      char message[48];
+      std::snprintf(message, sizeof message, "record of unknown type 0x%02X ignored", record.type());
+      warnings_.emplace_back(message, record.line);
+      return;
+    }
+    if (record.type() == kData && record.data().empty()) return;
+    if (!record.checksum_matches()) warnings_.emplace_back("checksum mismatch", record.line);
+    switch (record.type()) {
+      case kData:
+        store(record);
+        break;
+      case kEndOfFile:
+        end_of_file_ = true;
+        break;
+      case kExtendedSegmentAddress:
+        segment_ = record.value();
+        break;
+      case kExtendedLinearAddress:
+        upper_address_ = uint32_t{record.value()} << 16;
+        break;
+    }
+  }
 
-  // Moves the data to the start of the image: byte k is the byte at the
-  // lowest address + k.
-  void finish() {
+  void store(const Record& record) {
+    std::span<const uint8_t> data = record.data();
+    // Computed wide: segment * 16 + address can pass 32 bits.
+    const uint64_t at = uint64_t{segment_} * 16 + (upper_address_ | record.address());
+    const uint64_t end = at + data.size();
+    if (end > kHexImageBytes) {
+      if (!error_) {
+        char message[80];
+        std::snprintf(message, sizeof message, "data at address 0x%llX lies beyond the %u KiB image",
+                      static_cast<unsigned long long>(std::max<uint64_t>(at, kHexImageBytes)),
+                      kHexImageBytes / 1024);
+        error_ = Error(message, record.line);
+      }
+      return;
+    }
+    std::ranges::copy(data, image_.bytes.begin() + static_cast<ptrdiff_t>(at));
+    image_.address = std::min(image_.address, static_cast<uint32_t>(at));
+    end_ = std::max(end_, static_cast<uint32_t>(end));
+    image_.size = static_cast<int>(end_ - image_.address);
+  }
+
+  // Byte k of the image becomes the byte at the lowest address + k.
+  void move_to_start() {
     if (end_ == 0 || image_.address == 0) return;
     auto& bytes = image_.bytes;
     std::copy(bytes.begin() + image_.address, bytes.begin() + end_, bytes.begin());
     std::fill(bytes.begin() + image_.size, bytes.end(), 0xFF);
   }
 
- private:
-  void store(const ihex_state& state) {
-    // Computed wide: segment * 16 + address can pass 32 bits.
-    const uint64_t at = uint64_t{state.segment} * 16 + state.address;
-    const uint64_t end = at + state.length;
-    if (end > kHexImageBytes) {
-      if (error_.empty()) {
-        char message[96];
-        std::snprintf(message, sizeof message,
-                      "error: line %d: data at address 0x%llX lies beyond the %u KiB image\n",
-                      state.record_line,
-                      static_cast<unsigned long long>(std::max<uint64_t>(at, kHexImageBytes)),
-                      kHexImageBytes / 1024);
-        error_ = message;
-      }
-      return;
-    }
-    std::copy_n(state.data.begin(), state.length, image_.bytes.begin() + static_cast<ptrdiff_t>(at));
-    image_.address = std::min(image_.address, static_cast<uint32_t>(at));
-    end_ = std::max(end_, static_cast<uint32_t>(end));
-    image_.size = static_cast<int>(end_ - image_.address);
-  }
-
-  HexImage& image_;
-  uint32_t end_ = 0;  // one past the highest address of any data byte
-  bool successful_ = false;
-  std::string error_;
+  std::string_view name_;
+  std::vector<Warning>& warnings_;
+  HexImage image_;
+  uint32_t upper_address_ = 0;  // from the last extended linear address
+  uint16_t segment_ = 0;        // from the last extended segment address
+  uint32_t end_ = 0;            // one past the highest address of any data byte
+  bool end_of_file_ = false;
+  Failure error_;
 };
 
 }  // namespace
 
-bool readhex(const std::string& name, std::span<const uint8_t> text, HexImage& image,
-             std::string& error) {
-  HexImage result;
-  result.bytes.assign(kHexImageBytes, 0xFF);
-  result.address = 0xFFFFFFFF;
-  ImageBuilder builder(result);
-  ihex_state state;
-  ihex_begin_read(state);
-  ihex_read_bytes(state, text, builder);
-  ihex_end_read(state, builder);
-  if (!builder.error().empty()) {
-    error = result.warnings + builder.error();
-    return false;
-  }
-  if (!builder.successful()) {
-    error = result.warnings + name + ": " + std::strerror(EINVAL) + "\n";
-    return false;
-  }
-  builder.finish();
-  image = std::move(result);
-  return true;
+Result<HexImage> read_hex(std::string_view name, std::span<const uint8_t> text, std::vector<Warning>& warnings) {
+  return HexReader(name, warnings).read(text);
 }
 
 }  // namespace vl

@@ -26,18 +26,24 @@ int digit_value(char c) {
   return std::numeric_limits<int>::max();
 }
 
-std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
+// Built by appending: GCC 12 takes "'" + std::string(word) + "'" for an
+// overlapping copy and warns (-Wrestrict) in optimised builds.
+std::string quoted(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 2);
+  text += '\'';
+  text += word;
+  text += '\'';
+  return text;
+}
 
 // Interprets one text: first every line becomes words of one list, then the
 // words are read as statements.
 class Parser {
  public:
-  Parser(Config& config, std::string& error) : config_(config), error_(error) {}
-
-  bool Parse(std::string_view text) {
-    if (!ReadLines(text) || !Interpret() || !CheckControlScreens()) return false;
-    BuildDerivedState();
-    return true;
+  Result<Config> parse(std::string_view text) {
+    if (!read_lines(text) || !interpret() || !check_control_screens()) return error_;
+    return std::move(config_);
   }
 
  private:
@@ -46,48 +52,48 @@ class Parser {
     size_t word;
   };
 
-  bool ReadLines(std::string_view text);
-  bool ReadLine(std::string_view line, int number);
-  bool Define(std::string_view line, int number);
+  bool read_lines(std::string_view text);
+  bool read_line(std::string_view line, int number);
+  bool define(std::string_view line, int number);
 
-  bool Interpret();
-  void Timeout_parse();
-  bool Control_parse(size_t keyword);
-  bool Screen_parse(size_t keyword);
-  bool Sample_parse(size_t keyword);
-  bool Command_parse(CommandList& list);
-  bool Command_set_text(Command& command, std::string_view text);
-  bool CheckPin(uint8_t pin);
-  bool CheckControlScreens();
-  void BuildDerivedState();
+  bool interpret();
+  void parse_timeout();
+  bool parse_control(size_t keyword);
+  bool parse_screen(size_t keyword);
+  bool parse_sample(size_t keyword);
+  bool parse_command(CommandList& list);
+  bool set_text(Command& command, std::string_view text);
+  bool check_pin(uint8_t pin);
+  bool check_control_screens();
 
-  std::string_view Word() const { return StringList_get(words_, i_); }
-  bool AtCommand() const {
-    std::optional<Keyword> keyword = parseKeyword(Word());
+  std::string_view word() const { return words_[i_]; }
+  bool at_command() const {
+    std::optional<Keyword> keyword = parse_keyword(word());
     return keyword == Keyword::kWrite || keyword == Keyword::kClear;
   }
   // The line of a word; past the end, the text's last line.
-  int LineOf(size_t word) const {
-    return word < words_.words.size() ? StringList_line(words_, word) : last_line_;
-  }
+  int line_of(size_t word) const { return word < words_.size() ? words_.line(word) : last_line_; }
 
-  bool FailAtLine(int line, const std::string& message) {
-    error_ = line_error(line, message);
+  bool fail(Error error) {
+    error_ = std::move(error);
     return false;
   }
-  bool FailAtWord(size_t word, const std::string& message) { return FailAtLine(LineOf(word), message); }
-  bool Fail(const std::string& message) {
-    error_ = message;
-    return false;
+  bool fail_at_line(int line, std::string message) { return fail(Error(std::move(message), line)); }
+  bool fail_at_word(size_t word, std::string message) { return fail_at_line(line_of(word), std::move(message)); }
+  // The language's terse messages, printed without "error: " or a line.
+  bool fail_plainly(std::string message) {
+    Error error(std::move(message));
+    error.plain = true;
+    return fail(std::move(error));
   }
   // Refuses the entry that would be a list's 256th, at the given word.
-  bool Room(size_t size, size_t word, const char* what) {
+  bool room(size_t size, size_t word, const char* what) {
     if (size < kMaxEntries) return true;
-    return FailAtWord(word, "more than " + std::to_string(kMaxEntries) + " " + what);
+    return fail_at_word(word, "more than " + std::to_string(kMaxEntries) + " " + what);
   }
 
-  Config& config_;
-  std::string& error_;
+  Config config_;
+  Error error_;
   StringList words_;
   size_t i_ = 0;  // the word being interpreted
   int last_line_ = 0;
@@ -98,15 +104,15 @@ class Parser {
   std::vector<ControlScreen> control_screens_;
 };
 
-bool Parser::ReadLines(std::string_view text) {
+bool Parser::read_lines(std::string_view text) {
   if (text.size() > kMaxInputBytes) {
-    return Fail("error: text longer than " + std::to_string(kMaxInputBytes) + " bytes\n");
+    return fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
   }
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (!ReadLine(text.substr(start, end - start), ++last_line_)) return false;
+    if (!read_line(text.substr(start, end - start), ++last_line_)) return false;
     start = end + 1;
   }
   return true;
@@ -114,11 +120,11 @@ bool Parser::ReadLines(std::string_view text) {
 
 // Cuts the comment and the line end, then records a definition or appends
 // the line's words.
-bool Parser::ReadLine(std::string_view line, int number) {
+bool Parser::read_line(std::string_view line, int number) {
   if (line.size() > kMaxLineBytes) {
-    return FailAtLine(number, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
+    return fail_at_line(number, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
   }
-  if (line.find('\0') != std::string_view::npos) return FailAtLine(number, "NUL byte in text");
+  if (line.find('\0') != std::string_view::npos) return fail_at_line(number, "NUL byte in text");
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return true;
   line.remove_prefix(start);
@@ -129,42 +135,43 @@ bool Parser::ReadLine(std::string_view line, int number) {
     line = line.substr(0, hash);
   }
   if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.find('=') != std::string_view::npos) return Define(line, number);
-  return StringList_append_quoted(words_, line, number, error_);
+  if (line.find('=') != std::string_view::npos) return define(line, number);
+  if (Failure failure = words_.append_line(line, number)) return fail(*failure);
+  return true;
 }
 
-bool Parser::Define(std::string_view line, int number) {
+bool Parser::define(std::string_view line, int number) {
   std::string_view name = line.substr(0, line.find_first_of(" \t="));
   std::string_view value = trim(line.substr(line.find('=') + 1));
-  if (!StringList_add_definition(words_, name, value)) {
-    return FailAtLine(number, quoted(name) + ": symbol already defined");
+  if (!words_.define(name, value)) {
+    return fail_at_line(number, quoted(name) + ": symbol already defined");
   }
   return true;
 }
 
-bool Parser::Interpret() {
-  while (i_ < words_.words.size()) {
+bool Parser::interpret() {
+  while (i_ < words_.size()) {
     size_t keyword_word = i_;
-    std::optional<Keyword> keyword = parseKeyword(Word());
-    if (!keyword) return FailAtWord(i_, quoted(Word()) + ": unknown keyword");
+    std::optional<Keyword> keyword = parse_keyword(word());
+    if (!keyword) return fail_at_word(i_, quoted(word()) + ": unknown keyword");
     ++i_;
     bool ok = true;
     switch (*keyword) {
       case Keyword::kTimeout:
-        Timeout_parse();
+        parse_timeout();
         break;
       case Keyword::kControl:
-        ok = Control_parse(keyword_word);
+        ok = parse_control(keyword_word);
         break;
       case Keyword::kScreen:
-        ok = Screen_parse(keyword_word);
+        ok = parse_screen(keyword_word);
         break;
       case Keyword::kSample:
-        ok = Sample_parse(keyword_word);
+        ok = parse_sample(keyword_word);
         break;
       case Keyword::kWrite:
       case Keyword::kClear:
-        ok = FailAtWord(keyword_word, "command specified before any screens");
+        ok = fail_at_word(keyword_word, "command specified before any screens");
         break;
       case Keyword::kWhen:
         // Outside a sample it selects nothing; the next word begins the next
@@ -177,25 +184,25 @@ bool Parser::Interpret() {
 }
 
 // The word after "timeout" is consumed even when it is no number.
-void Parser::Timeout_parse() {
-  if (std::optional<uint8_t> timeout = parseInt(Word(), 0)) config_.timeout = *timeout;
-  if (i_ < words_.words.size()) ++i_;
+void Parser::parse_timeout() {
+  if (std::optional<uint8_t> timeout = parse_number(word(), 0)) config_.timeout = *timeout;
+  if (i_ < words_.size()) ++i_;
 }
 
-bool Parser::Control_parse(size_t keyword) {
-  if (!Room(config_.controls.size(), keyword, "controls")) return false;
+bool Parser::parse_control(size_t keyword) {
+  if (!room(config_.controls.size(), keyword, "controls")) return false;
   Control& control = config_.controls.emplace_back();
-  std::optional<uint8_t> pin = parseInt(Word(), 0);
-  if (!pin) return Fail("error: control: no control pin specified\n");
-  if (!CheckPin(*pin)) return false;
+  std::optional<uint8_t> pin = parse_number(word(), 0);
+  if (!pin) return fail(Error("control: no control pin specified"));
+  if (!check_pin(*pin)) return false;
   control.pin = *pin;
   ++i_;
-  if (std::optional<Mode> mode = parseMode(Word())) {
+  if (std::optional<Mode> mode = parse_mode(word())) {
     control.mode = *mode;
     ++i_;
   }
-  while (std::optional<uint8_t> screen = parseInt(Word(), 0)) {
-    if (!Room(control.screens.size(), i_, "screens in one control")) return false;
+  while (std::optional<uint8_t> screen = parse_number(word(), 0)) {
+    if (!room(control.screens.size(), i_, "screens in one control")) return false;
     control.screens.push_back(*screen);
     control_screens_.push_back({*screen, i_});
     ++i_;
@@ -203,46 +210,46 @@ bool Parser::Control_parse(size_t keyword) {
   return true;
 }
 
-bool Parser::Screen_parse(size_t keyword) {
-  if (!Room(config_.screens.size(), keyword, "screens")) return false;
+bool Parser::parse_screen(size_t keyword) {
+  if (!room(config_.screens.size(), keyword, "screens")) return false;
   Screen& screen = config_.screens.emplace_back();
-  if (std::optional<Mode> mode = parseMode(Word())) {
+  if (std::optional<Mode> mode = parse_mode(word())) {
     screen.mode = *mode;
     ++i_;
   }
-  while (AtCommand()) {
-    if (!Command_parse(screen.commands)) return false;
+  while (at_command()) {
+    if (!parse_command(screen.commands)) return false;
   }
   return true;
 }
 
-bool Parser::Sample_parse(size_t keyword) {
+bool Parser::parse_sample(size_t keyword) {
   // A sample belongs to the screen of the last screen statement so far.
-  if (config_.screens.empty()) return FailAtWord(keyword, "sample specified before any screens");
+  if (config_.screens.empty()) return fail_at_word(keyword, "sample specified before any screens");
   Screen& screen = config_.screens.back();
-  if (!Room(screen.samples.size(), keyword, "samples in one screen")) return false;
+  if (!room(screen.samples.size(), keyword, "samples in one screen")) return false;
   std::vector<uint8_t> pins;
-  while (std::optional<uint8_t> pin = parseInt(Word(), 0)) {
+  while (std::optional<uint8_t> pin = parse_number(word(), 0)) {
     if (pins.size() == kMaxSamplePins) {
-      return FailAtWord(i_, quoted(Word()) + ": sample of more than " +
+      return fail_at_word(i_, quoted(word()) + ": sample of more than " +
                                 std::to_string(kMaxSamplePins) + " pins");
     }
-    if (!CheckPin(*pin)) return false;
+    if (!check_pin(*pin)) return false;
     pins.push_back(*pin);
     ++i_;
   }
-  Sample& sample = screen.samples.emplace_back(Sample_new(std::move(pins)));
+  Sample& sample = screen.samples.emplace_back(std::move(pins));
   CommandList* current = &sample.command_lists.front();
-  while (std::optional<Keyword> word = parseKeyword(Word())) {
-    if (*word == Keyword::kWhen) {
+  while (std::optional<Keyword> next = parse_keyword(word())) {
+    if (*next == Keyword::kWhen) {
       ++i_;
-      std::optional<uint8_t> condition = parseInt(Word(), 2);
-      if (!condition) return Fail("WHEN without condition\n");
+      std::optional<uint8_t> condition = parse_number(word(), 2);
+      if (!condition) return fail_plainly("WHEN without condition");
       ++i_;
-      if (*condition >= sample.command_lists.size()) return Fail("condition out of range\n");
+      if (*condition >= sample.command_lists.size()) return fail_plainly("condition out of range");
       current = &sample.command_lists[*condition];
-    } else if (AtCommand()) {
-      if (!Command_parse(*current)) return false;
+    } else if (at_command()) {
+      if (!parse_command(*current)) return false;
     } else {
       break;
     }
@@ -251,26 +258,26 @@ bool Parser::Sample_parse(size_t keyword) {
 }
 
 // Reads a command from its keyword on: [ROW] [COL] [TEXT or LEN].
-bool Parser::Command_parse(CommandList& list) {
-  if (!Room(list.commands.size(), i_, "commands in one list")) return false;
+bool Parser::parse_command(CommandList& list) {
+  if (!room(list.commands.size(), i_, "commands in one list")) return false;
   Command command;
-  command.action = parseKeyword(Word()) == Keyword::kWrite ? kWrite : kClear;
+  command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
   ++i_;
-  if (std::optional<uint8_t> row = parseInt(Word(), 0)) {
+  if (std::optional<uint8_t> row = parse_number(word(), 0)) {
     if (*row >= kNumRows) {
-      return FailAtWord(i_, quoted(Word()) + ": row out of range (0 to " + std::to_string(kNumRows - 1) + ")");
+      return fail_at_word(i_, quoted(word()) + ": row out of range (0 to " + std::to_string(kNumRows - 1) + ")");
     }
     command.row = *row;
     ++i_;
   }
-  if (std::optional<uint8_t> col = parseInt(Word(), 0)) {
+  if (std::optional<uint8_t> col = parse_number(word(), 0)) {
     command.col = *col;
     ++i_;
   }
-  if (std::optional<std::string_view> text = parseString(Word())) {
-    if (!Command_set_text(command, *text)) return false;
+  if (std::optional<std::string_view> text = parse_text(word())) {
+    if (!set_text(command, *text)) return false;
     ++i_;
-  } else if (std::optional<uint8_t> len = parseInt(Word(), 0)) {
+  } else if (std::optional<uint8_t> len = parse_number(word(), 0)) {
     command.len = *len;
     ++i_;
   }
@@ -280,63 +287,54 @@ bool Parser::Command_parse(CommandList& list) {
 
 // A text of spaces only makes the command a clear of that width; any other
 // text is pooled once by content.
-bool Parser::Command_set_text(Command& command, std::string_view text) {
-  if (string_is_empty(text)) {
+bool Parser::set_text(Command& command, std::string_view text) {
+  if (is_blank(text)) {
     if (text.size() > kMaxTextBytes) {
-      return FailAtWord(i_, "clear of more than " + std::to_string(kMaxTextBytes) + " columns");
+      return fail_at_word(i_, "clear of more than " + std::to_string(kMaxTextBytes) + " columns");
     }
     command.action = kClear;
     command.len = static_cast<uint16_t>(text.size());
     return true;
   }
   if (text.size() > kMaxTextBytes) {
-    return FailAtWord(i_, "text longer than " + std::to_string(kMaxTextBytes) + " bytes");
+    return fail_at_word(i_, "text longer than " + std::to_string(kMaxTextBytes) + " bytes");
   }
   auto pooled = pool_.find(text);
   if (pooled == pool_.end()) {
-    if (!Room(config_.strings.size(), i_, "texts")) return false;
-    pooled = pool_.emplace(text, Config_add_string(config_, text)).first;
+    if (!room(config_.strings.size(), i_, "texts")) return false;
+    pooled = pool_.emplace(text, config_.add_string(text)).first;
   }
-  Command_set_string(command, config_, pooled->second);
+  config_.set_string(command, pooled->second);
   return true;
 }
 
-bool Parser::CheckPin(uint8_t pin) {
+bool Parser::check_pin(uint8_t pin) {
   if (pin < kNumPins) return true;
-  return FailAtWord(i_, quoted(Word()) + ": pin out of range (0 to " + std::to_string(kNumPins - 1) + ")");
+  return fail_at_word(i_, quoted(word()) + ": pin out of range (0 to " + std::to_string(kNumPins - 1) + ")");
 }
 
 // Controls may name screens of later statements, so their screens are
 // checked once every screen is known.
-bool Parser::CheckControlScreens() {
+bool Parser::check_control_screens() {
   std::array<size_t, 256> drivers{};
   for (const ControlScreen& named : control_screens_) {
     if (named.screen >= config_.screens.size()) {
-      return FailAtWord(named.word, quoted(StringList_get(words_, named.word)) + ": no screen " +
+      return fail_at_word(named.word, quoted(words_[named.word]) + ": no screen " +
                                         std::to_string(named.screen) + " (" +
                                         std::to_string(config_.screens.size()) + " defined)");
     }
     if (++drivers[named.screen] > kMaxEntries) {
-      return FailAtWord(named.word, "more than " + std::to_string(kMaxEntries) + " controls driving one screen");
+      return fail_at_word(named.word, "more than " + std::to_string(kMaxEntries) + " controls driving one screen");
     }
   }
   return true;
 }
 
-void Parser::BuildDerivedState() {
-  // Cannot fail: every screen index and every screen's count of controls
-  // was checked before.
-  Config_assign_controls_to_screens(config_);
-  Config_allocate_rows(config_);
-}
-
 }  // namespace
 
-bool Config_parse(Config& config, std::string_view text, std::string& error) {
-  return Parser(config, error).Parse(text);
-}
+Result<Config> parse_config(std::string_view text) { return Parser().parse(text); }
 
-std::optional<uint8_t> parseInt(std::string_view word, int base) {
+std::optional<uint8_t> parse_number(std::string_view word, int base) {
   size_t i = word.find_first_not_of(kWhiteSpace);
   if (i == std::string_view::npos) return std::nullopt;
   bool negative = false;
@@ -367,7 +365,7 @@ std::optional<uint8_t> parseInt(std::string_view word, int base) {
   return static_cast<uint8_t>(value & 0xFF);
 }
 
-std::optional<Keyword> parseKeyword(std::string_view word) {
+std::optional<Keyword> parse_keyword(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, Keyword>, 7> kKeywords = {{
       {"timeout", Keyword::kTimeout},
       {"sample", Keyword::kSample},
@@ -383,7 +381,7 @@ std::optional<Keyword> parseKeyword(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<Mode> parseMode(std::string_view word) {
+std::optional<Mode> parse_mode(std::string_view word) {
   static constexpr std::array<std::pair<std::string_view, Mode>, 3> kModes = {{
       {"manual", kManual},
       {"notify", kNotify},
@@ -395,11 +393,11 @@ std::optional<Mode> parseMode(std::string_view word) {
   return std::nullopt;
 }
 
-std::optional<std::string_view> parseString(std::string_view word) {
+std::optional<std::string_view> parse_text(std::string_view word) {
   if (!word.starts_with('"')) return std::nullopt;
   return word.substr(1);
 }
 
-bool string_is_empty(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 }  // namespace vl

@@ -3,42 +3,33 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 #include <string_view>
 
 #include "config.h"
+#include "diagnostic.h"
 
 namespace vl {
 
-// Fills a new config from configuration text. On failure error holds the
-// whole message, ending with a line feed, and config must be discarded.
-bool Config_parse(Config& config, std::string_view text, std::string& error);
+// The configuration of a text, or the first fault of the text.
+Result<Config> parse_config(std::string_view text);
 
 // The word tests of the language. An empty word stands for "no word left"
 // and passes none of them.
 
-enum class Keyword : uint8_t {
-  kTimeout = 1,
-  kSample = 2,
-  kWhen = 3,
-  kWrite = 4,
-  kClear = 5,
-  kScreen = 7,
-  kControl = 8,
-};
+enum class Keyword : uint8_t { kTimeout, kSample, kWhen, kWrite, kClear, kScreen, kControl };
 
 // A number in base 0 (0x hex, leading-0 octal, decimal) or base 2: the
 // longest such prefix after optional white space and sign, with at least
 // one digit; the rest of the word is ignored. The value saturates at the
 // signed 32-bit range and is then cut to its low 8 bits. There is no binary
 // prefix: a word beginning with 0b is 0 in both bases.
-std::optional<uint8_t> parseInt(std::string_view word, int base);
+std::optional<uint8_t> parse_number(std::string_view word, int base);
 // Keywords and modes match by the beginning of the word; case matters.
-std::optional<Keyword> parseKeyword(std::string_view word);
-std::optional<Mode> parseMode(std::string_view word);
+std::optional<Keyword> parse_keyword(std::string_view word);
+std::optional<Mode> parse_mode(std::string_view word);
 // The text of a quoted-text word: everything after its leading double quote.
-std::optional<std::string_view> parseString(std::string_view word);
+std::optional<std::string_view> parse_text(std::string_view word);
 // Whether text holds nothing but spaces (0x20), or nothing at all.
-bool string_is_empty(std::string_view text);
+bool is_blank(std::string_view text);
 
 }  // namespace vl

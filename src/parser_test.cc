@@ -14,16 +14,17 @@ namespace {
 class ParserTest : public testing::Test {
  protected:
   bool Parse(std::string_view text) {
-    config_ = Config();
-    error_.clear();
-    return Config_parse(config_, text, error_);
+    Result<Config> parsed = parse_config(text);
+    config_ = parsed ? *parsed : Config();
+    error_ = parsed ? vl::Error() : parsed.error();
+    return bool(parsed);
   }
-  // The message of a text that must fail.
+  // The message of a text that must fail, with its place.
   std::string Error(std::string_view text) {
     EXPECT_FALSE(Parse(text)) << text;
-    return error_;
+    return error_.located();
   }
-  void MustParse(std::string_view text) { ASSERT_TRUE(Parse(text)) << text << "\n" << error_; }
+  void MustParse(std::string_view text) { ASSERT_TRUE(Parse(text)) << text << "\n" << error_.located(); }
   // A text of count lines, each line_text.
   static std::string Repeat(std::string_view line_text, int count) {
     std::string text;
@@ -35,7 +36,7 @@ class ParserTest : public testing::Test {
   }
 
   Config config_;
-  std::string error_;
+  vl::Error error_;
 };
 
 // The example of the language guide: a symbol, a control that names a later
@@ -67,10 +68,6 @@ TEST_F(ParserTest, Example) {
   ASSERT_EQ(config_.screens.size(), 2u);
   EXPECT_EQ(config_.screens[0].mode, kAlways);
   EXPECT_EQ(config_.screens[1].mode, kManual);
-  EXPECT_EQ(config_.screens[0].controls, std::vector<uint8_t>{});
-  EXPECT_EQ(config_.screens[1].controls, std::vector<uint8_t>{0});
-  EXPECT_EQ(config_.screens[0].rows.to_ulong(), 1u << 0);
-  EXPECT_EQ(config_.screens[1].rows.to_ulong(), (1u << 2) | (1u << 4));
 
   const Sample& sample = config_.screens[1].samples.at(0);
   EXPECT_EQ(sample.pins, (std::vector<uint8_t>{0, 1}));
@@ -87,7 +84,7 @@ TEST_F(ParserTest, Example) {
   EXPECT_EQ(failed.string, 3);
   EXPECT_EQ(failed.len, 7);
 
-  EXPECT_EQ(Config_print(config_),
+  EXPECT_EQ(print_config(config_),
             "timeout 50\n"
             "control 16 notify 1 \n"
             "screen always \n"
@@ -105,12 +102,12 @@ TEST_F(ParserTest, Example) {
 
 TEST_F(ParserTest, LayoutOfLinesChangesNothing) {
   MustParse(kExample);
-  std::string spread = Config_print(config_);
+  std::string spread = print_config(config_);
   MustParse(
       "timeout 50 control 16 notify 1 screen always write 0 0 \"READY\" screen write 2 0 "
       "\"NO USER CONFIGURATION FOUND\" sample 0 1 when 01 write 4 0 \"OK\" when 11 write 4 0 "
       "\"FAILED!\" when 00 clear 4 0 7");
-  EXPECT_EQ(Config_print(config_), spread);
+  EXPECT_EQ(print_config(config_), spread);
 }
 
 TEST_F(ParserTest, TextsWithoutStatements) {
@@ -128,33 +125,33 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"screens 2", "error: line 1: '2': unknown keyword\n"},
-      {"screen\n\n\"hello there\"", "error: line 3: '\"hello there': unknown keyword\n"},
-      {"screen\n  write 1 2\n\n  bogus", "error: line 4: 'bogus': unknown keyword\n"},
-      {"Screen", "error: line 1: 'Screen': unknown keyword\n"},
-      {"\n\nsample 1", "error: line 3: sample specified before any screens\n"},
-      {"timeout 5\nwrite 1", "error: line 2: command specified before any screens\n"},
+      {"screens 2", "line 1: '2': unknown keyword"},
+      {"screen\n\n\"hello there\"", "line 3: '\"hello there': unknown keyword"},
+      {"screen\n  write 1 2\n\n  bogus", "line 4: 'bogus': unknown keyword"},
+      {"Screen", "line 1: 'Screen': unknown keyword"},
+      {"\n\nsample 1", "line 3: sample specified before any screens"},
+      {"timeout 5\nwrite 1", "line 2: command specified before any screens"},
       // The word after "timeout" is consumed, even a keyword.
-      {"timeout screen\nwrite 1", "error: line 2: command specified before any screens\n"},
-      {"screen\ncontrol 1\n  clear 0", "error: line 3: command specified before any screens\n"},
-      {"control", "error: control: no control pin specified\n"},
-      {"control manual 1", "error: control: no control pin specified\n"},
-      {"screen sample 0 when", "WHEN without condition\n"},
-      {"screen sample 0 when 2", "WHEN without condition\n"},
-      {"screen sample 0 1 when 100", "condition out of range\n"},
-      {"screen sample when 1", "condition out of range\n"},
-      {"A = 1\n\nA = 2", "error: line 3: 'A': symbol already defined\n"},
-      {"A=1\n  A x = 2", "error: line 2: 'A': symbol already defined\n"},
+      {"timeout screen\nwrite 1", "line 2: command specified before any screens"},
+      {"screen\ncontrol 1\n  clear 0", "line 3: command specified before any screens"},
+      {"control", "control: no control pin specified"},
+      {"control manual 1", "control: no control pin specified"},
+      {"screen sample 0 when", "WHEN without condition"},
+      {"screen sample 0 when 2", "WHEN without condition"},
+      {"screen sample 0 1 when 100", "condition out of range"},
+      {"screen sample when 1", "condition out of range"},
+      {"A = 1\n\nA = 2", "line 3: 'A': symbol already defined"},
+      {"A=1\n  A x = 2", "line 2: 'A': symbol already defined"},
       // The line of the offending word, also when a symbol put it there.
-      {"S = bogus\nscreen\n\nS", "error: line 4: 'bogus': unknown keyword\n"},
-      {"SELF = write SELF\nscreen\nSELF", "error: line 3: 'SELF': symbol refers to itself\n"},
-      {"A = B\nB = screen A\nA", "error: line 3: 'A': symbol refers to itself\n"},
+      {"S = bogus\nscreen\n\nS", "line 4: 'bogus': unknown keyword"},
+      {"SELF = write SELF\nscreen\nSELF", "line 3: 'SELF': symbol refers to itself"},
+      {"A = B\nB = screen A\nA", "line 3: 'A': symbol refers to itself"},
       // A "#" after an odd number of double quotes is no comment, nor is any
       // later "#" of the line.
-      {"screen write 0 0 \"a#b\" # c", "error: line 1: '#': unknown keyword\n"},
-      {"screen write 0 0 \"a\\\"b\" # c", "error: line 1: '#': unknown keyword\n"},
+      {"screen write 0 0 \"a#b\" # c", "line 1: '#': unknown keyword"},
+      {"screen write 0 0 \"a\\\"b\" # c", "line 1: '#': unknown keyword"},
       // A quoted "=" makes the line a definition of its first word.
-      {"screen\nwrite 0 0 \"x=y\"\nwrite 1", "error: line 3: 'y\"': unknown keyword\n"},
+      {"screen\nwrite 0 0 \"x=y\"\nwrite 1", "line 3: 'y\"': unknown keyword"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text;
 }
@@ -166,32 +163,32 @@ TEST_F(ParserTest, ValuesTheModelCannotHold) {
   };
   const std::string long_line(4095, 'x');
   const Case cases[] = {
-      {"screen\n" + long_line, "error: line 2: line longer than 4094 bytes\n"},
-      {"screen\n#" + std::string(4093, 'x') + "\r\n", "error: line 2: line longer than 4094 bytes\n"},
-      {std::string("screen\nwr\0ite 1", 15), "error: line 2: NUL byte in text\n"},
-      {std::string("# \0", 3), "error: line 1: NUL byte in text\n"},
-      {"control 24", "error: line 1: '24': pin out of range (0 to 23)\n"},
-      {"control\n0x18 1", "error: line 2: '0x18': pin out of range (0 to 23)\n"},
-      {"screen\nsample 0\n255", "error: line 3: '255': pin out of range (0 to 23)\n"},
-      {"screen sample 0 1 2 3 4 5 6\n7", "error: line 2: '7': sample of more than 7 pins\n"},
-      {"screen\nwrite\n30", "error: line 3: '30': row out of range (0 to 29)\n"},
-      {"screen sample when 0 clear -1", "error: line 1: '-1': row out of range (0 to 29)\n"},
+      {"screen\n" + long_line, "line 2: line longer than 4094 bytes"},
+      {"screen\n#" + std::string(4093, 'x') + "\r\n", "line 2: line longer than 4094 bytes"},
+      {std::string("screen\nwr\0ite 1", 15), "line 2: NUL byte in text"},
+      {std::string("# \0", 3), "line 1: NUL byte in text"},
+      {"control 24", "line 1: '24': pin out of range (0 to 23)"},
+      {"control\n0x18 1", "line 2: '0x18': pin out of range (0 to 23)"},
+      {"screen\nsample 0\n255", "line 3: '255': pin out of range (0 to 23)"},
+      {"screen sample 0 1 2 3 4 5 6\n7", "line 2: '7': sample of more than 7 pins"},
+      {"screen\nwrite\n30", "line 3: '30': row out of range (0 to 29)"},
+      {"screen sample when 0 clear -1", "line 1: '-1': row out of range (0 to 29)"},
       // Checked once all screens are known.
-      {"control 1 0\n1\nscreen", "error: line 2: '1': no screen 1 (1 defined)\n"},
-      {"control 1 -1\nscreen\nbogus", "error: line 3: 'bogus': unknown keyword\n"},
-      {"control 1 0x100 5", "error: line 1: '0x100': no screen 0 (0 defined)\n"},
+      {"control 1 0\n1\nscreen", "line 2: '1': no screen 1 (1 defined)"},
+      {"control 1 -1\nscreen\nbogus", "line 3: 'bogus': unknown keyword"},
+      {"control 1 0x100 5", "line 1: '0x100': no screen 0 (0 defined)"},
       {"screen write 0 0\n\"" + std::string(256, 'x') + "\"",
-       "error: line 2: text longer than 255 bytes\n"},
+       "line 2: text longer than 255 bytes"},
       {"screen write 0 0\n\"" + std::string(256, ' ') + "\"",
-       "error: line 2: clear of more than 255 columns\n"},
-      {Repeat("control 0", 256), "error: line 256: more than 255 controls\n"},
-      {Repeat("screen", 256), "error: line 256: more than 255 screens\n"},
-      {"screen\n" + Repeat("sample", 256), "error: line 257: more than 255 samples in one screen\n"},
-      {"screen\n" + Repeat("write", 256), "error: line 257: more than 255 commands in one list\n"},
+       "line 2: clear of more than 255 columns"},
+      {Repeat("control 0", 256), "line 256: more than 255 controls"},
+      {Repeat("screen", 256), "line 256: more than 255 screens"},
+      {"screen\n" + Repeat("sample", 256), "line 257: more than 255 samples in one screen"},
+      {"screen\n" + Repeat("write", 256), "line 257: more than 255 commands in one list"},
       {"screen sample 1 when 1\n" + Repeat("clear", 256),
-       "error: line 257: more than 255 commands in one list\n"},
-      {"control 0\n" + Repeat("0", 256) + "screen", "error: line 257: more than 255 screens in one control\n"},
-      {Repeat("control 3 0 0", 128) + "screen", "error: line 128: more than 255 controls driving one screen\n"},
+       "line 257: more than 255 commands in one list"},
+      {"control 0\n" + Repeat("0", 256) + "screen", "line 257: more than 255 screens in one control"},
+      {Repeat("control 3 0 0", 128) + "screen", "line 128: more than 255 controls driving one screen"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text.substr(0, 80);
 }
@@ -199,7 +196,6 @@ TEST_F(ParserTest, ValuesTheModelCannotHold) {
 TEST_F(ParserTest, ListsHoldUpTo255Entries) {
   MustParse(Repeat("control 0 0", 255) + "screen\n" + Repeat("write", 255) + Repeat("sample", 255));
   EXPECT_EQ(config_.controls.size(), 255u);
-  EXPECT_EQ(config_.screens[0].controls.size(), 255u);
   EXPECT_EQ(config_.screens[0].commands.commands.size(), 255u);
   EXPECT_EQ(config_.screens[0].samples.size(), 255u);
   MustParse("screen write 0 0 \"" + std::string(255, 'x') + "\" write 1 0 \"" + std::string(255, ' ') + "\"");
@@ -218,7 +214,7 @@ TEST_F(ParserTest, Pool255TextsAndNoMore) {
   text += "write 0 0 \"t0\"\n";
   MustParse(text);
   EXPECT_EQ(config_.strings.size(), 255u);
-  EXPECT_EQ(Error(text + "write 0 0 \"t255\"\n"), "error: line 259: more than 255 texts\n");
+  EXPECT_EQ(Error(text + "write 0 0 \"t255\"\n"), "line 259: more than 255 texts");
 }
 
 TEST_F(ParserTest, Numbers) {
@@ -239,7 +235,7 @@ TEST_F(ParserTest, Numbers) {
   EXPECT_EQ(config_.timeout, 100);
 }
 
-TEST(ParseIntTest, FormsOfNumbers) {
+TEST(ParseNumberTest, FormsOfNumbers) {
   struct Case {
     std::string_view word;
     int base;
@@ -285,34 +281,34 @@ TEST(ParseIntTest, FormsOfNumbers) {
       {" ", 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parseInt(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
+    EXPECT_EQ(parse_number(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
   }
 }
 
 TEST(WordTest, KeywordsAndModesMatchByTheirBeginning) {
-  EXPECT_EQ(parseKeyword("screens"), Keyword::kScreen);
-  EXPECT_EQ(parseKeyword("writeln"), Keyword::kWrite);
-  EXPECT_EQ(parseKeyword("timeout"), Keyword::kTimeout);
-  EXPECT_EQ(parseKeyword("when"), Keyword::kWhen);
-  EXPECT_EQ(parseKeyword("sample"), Keyword::kSample);
-  EXPECT_EQ(parseKeyword("clear"), Keyword::kClear);
-  EXPECT_EQ(parseKeyword("control"), Keyword::kControl);
-  EXPECT_EQ(parseKeyword("contro"), std::nullopt);
-  EXPECT_EQ(parseKeyword("Write"), std::nullopt);
-  EXPECT_EQ(parseKeyword(""), std::nullopt);
-  EXPECT_EQ(parseMode("alwaysx"), kAlways);
-  EXPECT_EQ(parseMode("notify"), kNotify);
-  EXPECT_EQ(parseMode("manual"), kManual);
-  EXPECT_EQ(parseMode("Manual"), std::nullopt);
-  EXPECT_EQ(parseMode(""), std::nullopt);
-  EXPECT_EQ(parseString("\"a b"), "a b");
-  EXPECT_EQ(parseString("\""), "");
-  EXPECT_EQ(parseString("a\"b"), std::nullopt);
-  EXPECT_EQ(parseString(""), std::nullopt);
-  EXPECT_TRUE(string_is_empty(""));
-  EXPECT_TRUE(string_is_empty("   "));
-  EXPECT_FALSE(string_is_empty(" \t "));
-  EXPECT_FALSE(string_is_empty(" a"));
+  EXPECT_EQ(parse_keyword("screens"), Keyword::kScreen);
+  EXPECT_EQ(parse_keyword("writeln"), Keyword::kWrite);
+  EXPECT_EQ(parse_keyword("timeout"), Keyword::kTimeout);
+  EXPECT_EQ(parse_keyword("when"), Keyword::kWhen);
+  EXPECT_EQ(parse_keyword("sample"), Keyword::kSample);
+  EXPECT_EQ(parse_keyword("clear"), Keyword::kClear);
+  EXPECT_EQ(parse_keyword("control"), Keyword::kControl);
+  EXPECT_EQ(parse_keyword("contro"), std::nullopt);
+  EXPECT_EQ(parse_keyword("Write"), std::nullopt);
+  EXPECT_EQ(parse_keyword(""), std::nullopt);
+  EXPECT_EQ(parse_mode("alwaysx"), kAlways);
+  EXPECT_EQ(parse_mode("notify"), kNotify);
+  EXPECT_EQ(parse_mode("manual"), kManual);
+  EXPECT_EQ(parse_mode("Manual"), std::nullopt);
+  EXPECT_EQ(parse_mode(""), std::nullopt);
+  EXPECT_EQ(parse_text("\"a b"), "a b");
+  EXPECT_EQ(parse_text("\""), "");
+  EXPECT_EQ(parse_text("a\"b"), std::nullopt);
+  EXPECT_EQ(parse_text(""), std::nullopt);
+  EXPECT_TRUE(is_blank(""));
+  EXPECT_TRUE(is_blank("   "));
+  EXPECT_FALSE(is_blank(" \t "));
+  EXPECT_FALSE(is_blank(" a"));
 }
 
 TEST_F(ParserTest, Commands) {
@@ -382,8 +378,6 @@ TEST_F(ParserTest, Samples) {
   EXPECT_TRUE(none.pins.empty());
   ASSERT_EQ(none.command_lists.size(), 1u);
   EXPECT_EQ(none.command_lists[0].commands.at(0).row, 4);
-  // Rows of sample commands are allocated too.
-  EXPECT_EQ(config_.screens[1].rows.to_ulong(), 0b11110u);
 
   MustParse("screen sample 0 1 2 3 4 5 6 when 1111111 write 1");
   EXPECT_EQ(config_.screens[0].samples[0].command_lists.size(), 128u);
@@ -405,11 +399,8 @@ TEST_F(ParserTest, Controls) {
   EXPECT_EQ(config_.controls[0].pin, 23);
   EXPECT_EQ(config_.controls[0].mode, kAlways);
   EXPECT_EQ(config_.controls[1].mode, kManual);
-  EXPECT_EQ(config_.screens[0].controls, std::vector<uint8_t>{0});
-  // A control that names a screen twice drives it twice.
-  EXPECT_EQ(config_.screens[1].controls, (std::vector<uint8_t>{0, 0}));
-  EXPECT_EQ(config_.screens[2].controls, std::vector<uint8_t>{});
-  EXPECT_EQ(config_.screens[3].controls, std::vector<uint8_t>{1});
+  EXPECT_EQ(config_.controls[0].screens, (std::vector<uint8_t>{1, 1, 0}));
+  EXPECT_EQ(config_.controls[1].screens, std::vector<uint8_t>{3});
 }
 
 TEST_F(ParserTest, LineEndsAndCarriageReturns) {
@@ -438,9 +429,9 @@ TEST_F(ParserTest, SymbolsInStatements) {
       "screen write POS NOTHING \"a\"\n");
   EXPECT_EQ(OwnCommand(0, 0).row, 4);
   EXPECT_EQ(OwnCommand(0, 0).col, 7);
-  // A value keeps its quotes as ordinary bytes, so the text ends at the blank
-  // and its second word is taken for a statement.
-  EXPECT_EQ(Error("TEXT = \"two words\"\nscreen write 0 0 TEXT"), "error: line 2: 'words\"': unknown keyword\n");
+  // A value is split with the quoting rules of a line.
+  MustParse("TEXT = \"two words\"\nHI = \"HI\"\nscreen write 0 0 TEXT write 1 0 HI");
+  EXPECT_EQ(config_.strings, (std::vector<std::string>{"two words", "HI"}));
 }
 
 TEST_F(ParserTest, LargeTextParses) {

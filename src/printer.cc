@@ -8,7 +8,7 @@ namespace {
 void append_number(std::string& out, unsigned number) { out += std::to_string(number); }
 
 // The mode word and its blank; nothing for a mode the language has no word for.
-void Mode_print(uint8_t mode, std::string& out) {
+void print_mode(uint8_t mode, std::string& out) {
   switch (mode) {
     case kManual:
       out += "manual ";
@@ -22,7 +22,7 @@ void Mode_print(uint8_t mode, std::string& out) {
   }
 }
 
-void Pin_print(uint8_t pin, std::string& out) {
+void print_pin(uint8_t pin, std::string& out) {
   append_number(out, pin);
   out += ' ';
 }
@@ -45,7 +45,7 @@ std::string binary(uint8_t value) {
   return digits;
 }
 
-void Command_print(const Config& config, const Command& command, std::string& out) {
+void print_command(const Config& config, const Command& command, std::string& out) {
   if (command.action != kWrite && command.action != kClear) return;
   out += command.action == kWrite ? "write " : "clear ";
   append_number(out, command.row);
@@ -63,34 +63,34 @@ void Command_print(const Config& config, const Command& command, std::string& ou
   out += '\n';
 }
 
-void CommandList_print(const Config& config, const CommandList& list, std::string& out) {
-  for (const Command& command : list.commands) Command_print(config, command, out);
+void print_list(const Config& config, const CommandList& list, std::string& out) {
+  for (const Command& command : list.commands) print_command(config, command, out);
 }
 
-void Sample_print(const Config& config, const Sample& sample, std::string& out) {
+void print_sample(const Config& config, const Sample& sample, std::string& out) {
   out += "sample ";
-  for (uint8_t pin : sample.pins) Pin_print(pin, out);
+  for (uint8_t pin : sample.pins) print_pin(pin, out);
   out += '\n';
   for (size_t v = 0; v < sample.command_lists.size(); ++v) {
     const CommandList& list = sample.command_lists[v];
     if (list.commands.empty()) continue;
     out += "when " + binary(static_cast<uint8_t>(v)) + "\n";
-    CommandList_print(config, list, out);
+    print_list(config, list, out);
   }
 }
 
-void Screen_print(const Config& config, const Screen& screen, std::string& out) {
+void print_screen(const Config& config, const Screen& screen, std::string& out) {
   out += "screen ";
-  Mode_print(screen.mode, out);
+  print_mode(screen.mode, out);
   out += '\n';
-  CommandList_print(config, screen.commands, out);
-  for (const Sample& sample : screen.samples) Sample_print(config, sample, out);
+  print_list(config, screen.commands, out);
+  for (const Sample& sample : screen.samples) print_sample(config, sample, out);
 }
 
-void Control_print(const Control& control, std::string& out) {
+void print_control(const Control& control, std::string& out) {
   out += "control ";
-  Pin_print(control.pin, out);
-  Mode_print(control.mode, out);
+  print_pin(control.pin, out);
+  print_mode(control.mode, out);
   for (uint8_t screen : control.screens) {
     append_number(out, screen);
     out += ' ';
@@ -100,10 +100,10 @@ void Control_print(const Control& control, std::string& out) {
 
 }  // namespace
 
-std::string Config_print(const Config& config) {
+std::string print_config(const Config& config) {
   std::string out = "timeout " + std::to_string(config.timeout) + "\n";
-  for (const Control& control : config.controls) Control_print(control, out);
-  for (const Screen& screen : config.screens) Screen_print(config, screen, out);
+  for (const Control& control : config.controls) print_control(control, out);
+  for (const Screen& screen : config.screens) print_screen(config, screen, out);
   return out;
 }
 

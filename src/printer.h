@@ -7,6 +7,6 @@
 
 namespace vl {
 
-std::string Config_print(const Config& config);
+std::string print_config(const Config& config);
 
 }  // namespace vl

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -20,7 +21,7 @@ Command Bare(uint8_t action, uint8_t row, uint8_t col, uint16_t len) {
 TEST(PrinterTest, EmptyConfigIsTheTimeoutAlone) {
   Config config;
   config.timeout = 7;
-  EXPECT_EQ(Config_print(config), "timeout 7\n");
+  EXPECT_EQ(print_config(config), "timeout 7\n");
 }
 
 TEST(PrinterTest, StatementsAndCommands) {
@@ -39,14 +40,14 @@ TEST(PrinterTest, StatementsAndCommands) {
   first.commands.commands.push_back(clear_with_text);
   Screen& second = config.screens.emplace_back();
   second.mode = 9;
-  second.samples.push_back(Sample_new({}));
-  second.samples.push_back(Sample_new({8, 9, 23}));
+  second.samples.push_back(Sample());
+  second.samples.push_back(Sample({8, 9, 23}));
   second.samples.back().command_lists[5].commands = {Bare(kClear, 1, 2, 3)};
   second.samples.back().command_lists[7].commands = {Bare(kClear, 4, 5, 6), Bare(kWrite, 7, 8, 9)};
-  second.samples.push_back(Sample_new({1}));
+  second.samples.push_back(Sample({1}));
   second.samples.back().command_lists[1].commands = {Write(5, 5, 1, 14)};
 
-  EXPECT_EQ(Config_print(config),
+  EXPECT_EQ(print_config(config),
             "timeout 100\n"
             "control 23 manual 0 0 1 \n"
             "control 4 \n"
@@ -75,13 +76,12 @@ TEST(PrinterTest, PrintedTextReadsBack) {
   config.strings = {"say \"hi\" \\o/", "\t two  blanks"};
   Screen& screen = config.screens.emplace_back();
   screen.commands.commands = {Write(0, 1, 0, 12), Bare(kWrite, 3, 4, 5), Write(2, 0, 1, 14)};
-  screen.samples.push_back(Sample_new({1}));
+  screen.samples.push_back(Sample({1}));
   screen.samples.back().command_lists[1].commands = {Bare(kClear, 1, 2, 3)};
-  Config_allocate_rows(config);
 
-  Config read;
-  std::string error;
-  ASSERT_TRUE(Config_parse(read, Config_print(config), error)) << error;
+  Result<Config> parsed = parse_config(print_config(config));
+  ASSERT_TRUE(parsed) << parsed.error().located();
+  const Config& read = *parsed;
   EXPECT_EQ(read.strings, config.strings);
   const std::vector<Command>& commands = read.screens.at(0).commands.commands;
   ASSERT_EQ(commands.size(), 3u);
@@ -93,10 +93,9 @@ TEST(PrinterTest, PrintedTextReadsBack) {
   const Sample& sample = read.screens[0].samples.at(0);
   EXPECT_TRUE(sample.command_lists[0].commands.empty());
   EXPECT_EQ(sample.command_lists[1].commands.size(), 1u);
-  EXPECT_EQ(read.screens[0].rows, config.screens[0].rows);
 }
 
-// Every field of a configuration, derived state included, in one text that
+// Every field of a configuration in one text that
 // shows where two configurations differ.
 std::string Dump(const Config& config) {
   std::string out = "timeout " + std::to_string(config.timeout) + "\n";
@@ -113,9 +112,7 @@ std::string Dump(const Config& config) {
     }
   };
   for (const Screen& screen : config.screens) {
-    out += "screen mode " + std::to_string(screen.mode) + " rows " + screen.rows.to_string() + " controls";
-    for (uint8_t control : screen.controls) out += " " + std::to_string(control);
-    out += "\n";
+    out += "screen mode " + std::to_string(screen.mode) + "\n";
     dump_list(screen.commands);
     for (const Sample& sample : screen.samples) {
       out += " sample";
@@ -153,15 +150,13 @@ class RandomConfig {
       for (int n = Pick(0, 2); n > 0; --n) {
         std::vector<uint8_t> pins;
         for (int p = Pick(0, 3); p > 0; --p) pins.push_back(Pick(0, kNumPins - 1));
-        Sample& sample = screen.samples.emplace_back(Sample_new(std::move(pins)));
+        Sample& sample = screen.samples.emplace_back(Sample(std::move(pins)));
         for (CommandList& list : sample.command_lists) {
           if (Pick(0, 2) == 0) FillList(config, list);
         }
       }
     }
-    Config_assign_controls_to_screens(config);
-    Config_allocate_rows(config);
-    return config;
+        return config;
   }
 
  private:
@@ -172,8 +167,9 @@ class RandomConfig {
       Command command = Bare(Pick(kWrite, kClear), Pick(0, kNumRows - 1), Pick(0, 255), Pick(0, 255));
       if (command.action == kWrite && Pick(0, 3) != 0) {
         std::string text = Text();
-        std::optional<uint8_t> index = Config_has_string(config, text);
-        Command_set_string(command, config, index ? *index : Config_add_string(config, text));
+        auto pooled = std::find(config.strings.begin(), config.strings.end(), text);
+        config.set_string(command, pooled != config.strings.end() ? static_cast<uint8_t>(pooled - config.strings.begin())
+                                                                  : config.add_string(text));
       }
       list.commands.push_back(command);
     }
@@ -195,12 +191,12 @@ class RandomConfig {
 TEST(PrinterTest, RoundTripGivesTheSameModel) {
   for (unsigned seed = 1; seed <= 300; ++seed) {
     Config config = RandomConfig(seed).Make();
-    std::string text = Config_print(config);
-    Config read;
-    std::string error;
-    ASSERT_TRUE(Config_parse(read, text, error)) << "seed " << seed << ": " << error << text;
+    std::string text = print_config(config);
+    Result<Config> parsed = parse_config(text);
+    ASSERT_TRUE(parsed) << "seed " << seed << ": " << parsed.error().located() << text;
+    const Config& read = *parsed;
     EXPECT_EQ(Dump(read), Dump(config)) << "seed " << seed << "\n" << text;
-    EXPECT_EQ(Config_print(read), text) << "seed " << seed;
+    EXPECT_EQ(print_config(read), text) << "seed " << seed;
   }
 }
 

@@ -15,7 +15,7 @@ void print_line(std::string_view prefix, const std::string& text) {
 }  // namespace
 
 void print_error(const Error& error) {
-  print_line(error.from_system ? "" : "error: ", error.located());
+  print_line(error.plain ? "" : "error: ", error.located());
 }
 
 void print_error(std::string_view message) { print_error(Error(std::string(message))); }

@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostic.h"
+
 namespace vl {
 
 // Bytes that separate words.
@@ -30,7 +32,25 @@ inline constexpr size_t kMaxWords = size_t{8} << 20;
 // All bytes live in one arena and the words are offsets into it, so that a
 // large text costs little memory; a symbol's value is split once, when it is
 // defined, and every use refers to the same bytes.
-struct StringList {
+class StringList {
+ public:
+  size_t size() const { return words_.size(); }
+  // The word at index, or an empty view when index is not below the size
+  // (words are never empty, so empty means none).
+  std::string_view operator[](size_t index) const;
+  // The line the word at index came from; index must be below the size.
+  int line(size_t index) const { return words_.at(index).line; }
+
+  // Splits text into words at kDelimiters, honouring double-quoted texts and
+  // backslash escapes, and appends each, or the words that replace it when
+  // it names a symbol, with the given line. Fails when a symbol's expansion
+  // leads back to that symbol or the words exceed kMaxWords.
+  Failure append_line(std::string_view text, int line);
+  // Records a symbol whose value is split into words as a line is. A name
+  // that is already defined is refused and keeps its first value.
+  bool define(std::string_view name, std::string_view value);
+
+ private:
   struct Span {
     uint32_t offset = 0;
     uint32_t size = 0;
@@ -41,7 +61,7 @@ struct StringList {
   };
   struct Definition {
     Span name;
-    uint32_t first_piece = 0;  // into pieces
+    uint32_t first_piece = 0;  // into pieces_
     uint32_t num_pieces = 0;
     bool expanding = false;  // on the expansion stack right now
   };
@@ -50,43 +70,22 @@ struct StringList {
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
   };
 
-  std::string arena;
-  std::vector<Word> words;
-  std::vector<Definition> definitions;
-  std::vector<Span> pieces;  // the words of every definition's value
-  std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> definition_index;
-  size_t words_handled = 0;
+  std::string_view view(Span span) const { return std::string_view(arena_).substr(span.offset, span.size); }
+  Span tail(size_t size) const;
+  template <typename Emit>
+  bool split(std::string_view text, Emit emit);
+  const Definition* find(std::string_view name) const;
+  Failure count_word(int line);
+  Failure append_tail(size_t size, int line);
+  Failure expand(uint32_t index, int line);
+
+  std::string arena_;
+  std::vector<Word> words_;
+  std::vector<Definition> definitions_;
+  std::vector<Span> pieces_;  // the words of every definition's value
+  std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> definition_index_;
+  size_t words_handled_ = 0;
 };
-
-// The whole message of an error found at line, as the parse reports it.
-std::string line_error(int line, std::string_view message);
-
-// The word at index, or an empty view when index is not below the size
-// (words are never empty, so empty means none).
-std::string_view StringList_get(const StringList& list, size_t index);
-// The line the word at index came from; index must be below the size.
-int StringList_line(const StringList& list, size_t index);
-
-// Appends word, or the words that replace it when it names a symbol, each
-// with the given line. Fails with an "error: line N: ..." message when a
-// symbol's expansion leads back to that symbol or the words exceed
-// kMaxWords.
-bool StringList_append(StringList& list, std::string_view word, int line, std::string& error);
-// Splits one line into words at kDelimiters, honouring double-quoted texts
-// and backslash escapes, and appends each word as StringList_append does.
-bool StringList_append_quoted(StringList& list, std::string_view text, int line,
-                              std::string& error);
-
-bool StringList_has_definition(const StringList& list, std::string_view name);
-// Records a symbol whose value is split at kDelimiters; quotes and
-// backslashes in it are ordinary bytes. A name that is already defined is
-// refused and keeps its first value.
-bool StringList_add_definition(StringList& list, std::string_view name, std::string_view value);
-
-// Like POSIX strtok_r over a view: returns the next token of rest (tokens
-// are never empty) and advances rest past it, or returns an empty view when
-// only delimiters are left. All state lives in the caller's rest.
-std::string_view strtok_r(std::string_view& rest, std::string_view delim);
 
 // s without the white space (kWhiteSpace) at both ends.
 std::string_view trim(std::string_view s);

@@ -12,27 +12,24 @@ using Words = std::vector<std::string>;
 
 class StringListTest : public testing::Test {
  protected:
-  // Appends line as line number `number` and returns every word of the list.
+  // Appends line as line number `number` and returns the words it added.
   Words Append(std::string_view line, int number = 1) {
-    EXPECT_TRUE(StringList_append_quoted(list_, line, number, error_)) << error_;
-    return All();
-  }
-  Words All() const {
+    size_t before = list_.size();
+    Failure failure = list_.append_line(line, number);
+    EXPECT_FALSE(failure) << failure->located();
     Words words;
-    for (size_t i = 0; i < list_.words.size(); ++i) words.emplace_back(StringList_get(list_, i));
+    for (size_t i = before; i < list_.size(); ++i) words.emplace_back(list_[i]);
     return words;
   }
-  // The error of a line that must fail.
+  // The error of a line that must fail, with its place.
   std::string Error(std::string_view line, int number = 1) {
-    EXPECT_FALSE(StringList_append_quoted(list_, line, number, error_)) << line;
-    return error_;
+    Failure failure = list_.append_line(line, number);
+    EXPECT_TRUE(failure) << line;
+    return failure ? failure->located() : "";
   }
-  void Define(std::string_view name, std::string_view value) {
-    ASSERT_TRUE(StringList_add_definition(list_, name, value)) << name;
-  }
+  void Define(std::string_view name, std::string_view value) { ASSERT_TRUE(list_.define(name, value)) << name; }
 
   StringList list_;
-  std::string error_;
 };
 
 TEST_F(StringListTest, SplitsLinesHonouringQuotesAndEscapes) {
@@ -67,20 +64,19 @@ TEST_F(StringListTest, SplitsLinesHonouringQuotesAndEscapes) {
 
 TEST_F(StringListTest, WordsKeepTheirLine) {
   Define("PAIR", "x y");
-  Append("a PAIR", 3);
-  Append("\"q r\"", 7);
-  ASSERT_EQ(All(), (Words{"a", "x", "y", "\"q r"}));
-  EXPECT_EQ(StringList_line(list_, 0), 3);
-  EXPECT_EQ(StringList_line(list_, 1), 3);
-  EXPECT_EQ(StringList_line(list_, 2), 3);
-  EXPECT_EQ(StringList_line(list_, 3), 7);
+  EXPECT_EQ(Append("a PAIR", 3), (Words{"a", "x", "y"}));
+  EXPECT_EQ(Append("\"q r\"", 7), (Words{"\"q r"}));
+  EXPECT_EQ(list_.line(0), 3);
+  EXPECT_EQ(list_.line(1), 3);
+  EXPECT_EQ(list_.line(2), 3);
+  EXPECT_EQ(list_.line(3), 7);
 }
 
 TEST_F(StringListTest, GetOutsideTheListIsEmpty) {
   Append("a b");
-  EXPECT_EQ(StringList_get(list_, 1), "b");
-  EXPECT_EQ(StringList_get(list_, 2), "");
-  EXPECT_EQ(StringList_get(list_, static_cast<size_t>(-1)), "");
+  EXPECT_EQ(list_[1], "b");
+  EXPECT_EQ(list_[2], "");
+  EXPECT_EQ(list_[static_cast<size_t>(-1)], "");
 }
 
 TEST_F(StringListTest, SymbolsAreReplacedByTheirWords) {
@@ -90,31 +86,25 @@ TEST_F(StringListTest, SymbolsAreReplacedByTheirWords) {
   Define("QUOTE", "\"a b\"");
   Define("\"x", "quoted");
   EXPECT_EQ(Append("write ROW"), (Words{"write", "4", "0"}));
-  list_.words.clear();
   // INNER is defined after OUTER but before OUTER is used.
   Define("INNER", "p\tq");
   EXPECT_EQ(Append("OUTER"), (Words{"1", "p", "q", "4", "0"}));
-  list_.words.clear();
   EXPECT_EQ(Append("ROWS row EMPTY"), (Words{"ROWS", "row"}));
-  list_.words.clear();
-  // Quotes in a value are ordinary bytes.
-  EXPECT_EQ(Append("QUOTE"), (Words{"\"a", "b\""}));
-  list_.words.clear();
+  // A value is split as a line is: the quoted text is one word.
+  EXPECT_EQ(Append("QUOTE"), (Words{"\"a b"}));
   EXPECT_EQ(Append("\"x\""), (Words{"quoted"}));
 }
 
 TEST_F(StringListTest, SubstitutionUsesTheSymbolsOfTheMoment) {
-  Append("LATER");
+  EXPECT_EQ(Append("LATER"), (Words{"LATER"}));
   Define("LATER", "now");
-  EXPECT_EQ(Append("LATER"), (Words{"LATER", "now"}));
+  EXPECT_EQ(Append("LATER"), (Words{"now"}));
 }
 
 TEST_F(StringListTest, DuplicateDefinitionKeepsTheFirstValue) {
   Define("A", "first");
-  EXPECT_FALSE(StringList_add_definition(list_, "A", "second"));
-  EXPECT_TRUE(StringList_has_definition(list_, "A"));
-  EXPECT_FALSE(StringList_has_definition(list_, "a"));
-  EXPECT_EQ(Append("A"), (Words{"first"}));
+  EXPECT_FALSE(list_.define("A", "second"));
+  EXPECT_EQ(Append("A a"), (Words{"first", "a"}));
 }
 
 TEST_F(StringListTest, SymbolUsedTwiceInOneExpansionIsNoLoop) {
@@ -125,13 +115,13 @@ TEST_F(StringListTest, SymbolUsedTwiceInOneExpansionIsNoLoop) {
 
 TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
   Define("SELF", "x SELF");
-  EXPECT_EQ(Error("a SELF", 4), "error: line 4: 'SELF': symbol refers to itself\n");
+  EXPECT_EQ(Error("a SELF", 4), "line 4: 'SELF': symbol refers to itself");
 
   list_ = StringList();
   Define("A", "B");
   Define("B", "c A");
-  EXPECT_EQ(Error("A", 9), "error: line 9: 'A': symbol refers to itself\n");
-  EXPECT_EQ(Error("B", 9), "error: line 9: 'B': symbol refers to itself\n");
+  EXPECT_EQ(Error("A", 9), "line 9: 'A': symbol refers to itself");
+  EXPECT_EQ(Error("B", 9), "line 9: 'B': symbol refers to itself");
 }
 
 TEST_F(StringListTest, LongChainExpandsWithoutDeepRecursion) {
@@ -151,21 +141,8 @@ TEST_F(StringListTest, ExponentialExpansionIsCut) {
       std::string previous = "A" + std::to_string(i - 1);
       Define("A" + std::to_string(i), previous + " " + previous);
     }
-    EXPECT_EQ(Error("A40", 2), "error: line 2: text expands to more than 8388608 words\n");
+    EXPECT_EQ(Error("A40", 2), "line 2: text expands to more than 8388608 words");
   }
-}
-
-TEST(StrtokTest, YieldsTokensAndKeepsStateInTheCaller) {
-  std::string_view outer = "a b,";
-  std::string_view inner = ",x,,y";
-  EXPECT_EQ(strtok_r(outer, " ,"), "a");
-  EXPECT_EQ(strtok_r(inner, ","), "x");
-  EXPECT_EQ(strtok_r(outer, " ,"), "b");
-  EXPECT_EQ(strtok_r(outer, " ,"), "");
-  EXPECT_EQ(strtok_r(inner, ","), "y");
-  EXPECT_EQ(strtok_r(inner, ","), "");
-  std::string_view blanks = "   ";
-  EXPECT_EQ(strtok_r(blanks, " "), "");
 }
 
 TEST(TrimTest, RemovesTheSixWhiteSpaceBytes) {
