@@ -106,7 +106,7 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
   const struct {
     std::string word;
     std::string expected;
-    bool from_system;
+    bool plain;
   } cases[] = {
       {"bakcup.conf", "bakcup.conf: No such file or directory", true},
       {"rady.conf", "rady.conf: No such file or directory", true},
@@ -121,7 +121,7 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
   for (const auto& c : cases) {
     Result<Selection> selection = select_command(std::vector<std::string>{c.word});
     EXPECT_EQ(select({c.word}), c.expected) << c.word;
-    EXPECT_EQ(!selection && selection.error().from_system, c.from_system) << c.word;
+    EXPECT_EQ(!selection && selection.error().plain, c.plain) << c.word;
   }
 }
 

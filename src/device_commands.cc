@@ -13,6 +13,7 @@
 #include "footprint.h"
 #include "image.h"
 #include "intelhex.h"
+#include "report.h"
 #include "upload.h"
 
 namespace vl {
@@ -32,20 +33,23 @@ bool install(Link& link, const std::string& firmware, std::span<const uint8_t> i
 bool configure(Link& link, const std::string& input) {
   bool from_stdin = input.empty() || input.front() == '-';
   if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
-  std::vector<uint8_t> bytes;
-  if (!read_file(from_stdin ? "-" : input, bytes)) return false;
-  std::fprintf(stderr, "Reading %s...\n", input.c_str());
-
-  Config config;
-  if (std::string error; !read_configuration(bytes, config, error)) {
-    std::fputs(error.c_str(), stderr);
+  Result<std::vector<uint8_t>> bytes = read_file(from_stdin ? "-" : input);
+  if (!bytes) {
+    print_error(bytes.error());
     return false;
   }
-  std::vector<uint8_t> image = Config_write(config);
-  std::fputs(footprint(config, image.size()).c_str(), stderr);
-  if (image.size() > kMaxImageSize) {
-    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %zu bytes of EEPROM\n",
-                 image.size(), kMaxImageSize);
+  std::fprintf(stderr, "Reading %s...\n", input.c_str());
+
+  Result<Config> config = read_configuration(*bytes);
+  if (!config) {
+    print_error(config.error());
+    return false;
+  }
+  std::vector<uint8_t> image = write_image(*config);
+  std::fputs(memory_report(*config, image.size()).c_str(), stderr);
+  if (image.size() > kEepromBytes) {
+    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %d bytes of EEPROM\n",
+                 image.size(), kEepromBytes);
     return false;
   }
 
@@ -62,38 +66,43 @@ bool configure(Link& link, const std::string& input) {
 }
 
 bool update(Link& link, const std::string& firmware) {
-  std::vector<uint8_t> data;
-  if (!read_file(firmware, data)) return false;
-  if (ends_with(firmware, ".hex")) {
+  Result<std::vector<uint8_t>> data = read_file(firmware);
+  if (!data) {
+    print_error(data.error());
+    return false;
+  }
+  if (has_suffix_ignoring_case(firmware, ".hex")) {
     std::fputs("Trying to parse Intel HEX format...", stderr);
     std::fflush(stderr);
-    HexImage image;
-    std::string error;
-    if (!readhex(firmware, data, image, error)) {
-      std::fputs("FAILED!\n", stderr);
-      std::fputs(error.c_str(), stderr);
+    std::vector<Warning> warnings;
+    Result<HexImage> image = read_hex(firmware, *data, warnings);
+    std::fputs(image ? "OK\n" : "FAILED!\n", stderr);
+    print_warnings(warnings);
+    if (!image) {
+      print_error(image.error());
       return false;
     }
-    std::fputs("OK\n", stderr);
-    std::fputs(image.warnings.c_str(), stderr);
-    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image.size, image.address);
-    return install(link, firmware, std::span(image.bytes).first(static_cast<size_t>(image.size)),
-                   image.address);
+    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image->size, image->address);
+    return install(link, firmware, std::span(image->bytes).first(static_cast<size_t>(image->size)),
+                   image->address);
   }
-  if (ends_with(firmware, ".bin")) return install(link, firmware, data, 0);
+  if (has_suffix_ignoring_case(firmware, ".bin")) return install(link, firmware, *data, 0);
   std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
   return false;
 }
 
 bool font_update(Link& link, const std::string& font) {
-  std::vector<uint8_t> data;
-  if (!read_file(font, data)) return false;
+  Result<std::vector<uint8_t>> data = read_file(font);
+  if (!data) {
+    print_error(data.error());
+    return false;
+  }
   // A shorter file would leave the rest of the font to whatever lies behind it.
-  if (data.size() < kFontBytes) {
+  if (data->size() < kFontBytes) {
     std::fprintf(stderr, "error: font file must be at least %zu bytes\n", kFontBytes);
     return false;
   }
-  return program(link, kBootloaderWriteFlash, std::span(data).first(kFontBytes), kFontAddress);
+  return program(link, kBootloaderWriteFlash, std::span(*data).first(kFontBytes), kFontAddress);
 }
 
 }  // namespace

@@ -155,7 +155,7 @@ int run_command_line(int argc, char* argv[]) {
     print_error(selection.error());
     // A file that cannot be read needs no help text; a command line that
     // names no command does.
-    return selection.error().from_system ? 1 : show_help();
+    return selection.error().plain ? 1 : show_help();
   }
   return selection->command->run({selection->arguments, options}) ? 0 : 1;
 }
