@@ -107,7 +107,6 @@ TEST(Capacity, EepromAndSramLimits) {
     for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands.push_back(at(kClear, 0, 1));
     for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands[row].row = row;
   }
-  Config_allocate_rows(config);
   std::vector<std::string> problems = located(check_capacity(config, 0));
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_TRUE(problems[0].starts_with("the configuration needs 2")) << problems[0];
