@@ -64,7 +64,7 @@ int footprint(const Screen& screen, size_t drivers) {
   return bytes;
 }
 
-uint16_t footprint(const Config& config) {
+size_t sram_bytes(const Config& config) {
   size_t bytes = kConfigBytes;
   for (const std::string& text : config.strings) bytes += kReferenceBytes + text.size() + kTextEndBytes;
   // A control that names a screen twice drives it twice.
@@ -76,8 +76,10 @@ uint16_t footprint(const Config& config) {
   for (size_t s = 0; s < config.screens.size(); ++s) {
     bytes += kReferenceBytes + footprint(config.screens[s], drivers[s]);
   }
-  return static_cast<uint16_t>(bytes);
+  return bytes;
 }
+
+uint16_t footprint(const Config& config) { return static_cast<uint16_t>(sram_bytes(config)); }
 
 std::string memory_report(const Config& config, size_t image_size) {
   int sram = footprint(config);

@@ -25,6 +25,9 @@ uint16_t footprint(const Sample& sample);
 // A screen also pays a reference for every control that drives it.
 int footprint(const Screen& screen, size_t drivers);
 uint16_t footprint(const Config& config);
+// The whole configuration's SRAM, without the wrap: what decides whether it
+// fits the device.
+size_t sram_bytes(const Config& config);
 
 // The two report lines: SRAM from the model, EEPROM from the size of the
 // image written in this run (0 when none was written).

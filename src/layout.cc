@@ -100,7 +100,7 @@ std::vector<Warning> check_layout(const Config& config) { return LayoutCheck(con
 
 std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size) {
   std::vector<Diagnostic> problems;
-  size_t sram = footprint(config);
+  size_t sram = sram_bytes(config);
   if (sram > kSramBytes) {
     problems.emplace_back("the configuration needs " + std::to_string(sram) + " bytes of SRAM; the device has " +
                           std::to_string(kSramBytes));

@@ -111,6 +111,12 @@ TEST(Capacity, EepromAndSramLimits) {
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_TRUE(problems[0].starts_with("the configuration needs 2")) << problems[0];
   EXPECT_TRUE(problems[0].ends_with(" bytes of SRAM; the device has 16384")) << problems[0];
+
+  // The report's total wraps at 16 bits; the check's must not.
+  Config huge;
+  huge.add_string(std::string(65536 - 829 - 3 + 10, 'X'));
+  EXPECT_EQ(located(check_capacity(huge, 0)),
+            std::vector<std::string>{"the configuration needs 65546 bytes of SRAM; the device has 16384"});
 }
 
 }  // namespace
