@@ -6,26 +6,12 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "convert.h"
+#include "convert_commands.h"
 #include "device_commands.h"
-#include "font.h"
-#include "report.h"
 
 namespace vl {
 
 namespace {
-
-bool run_convert(const Invocation& invocation) {
-  return convert(invocation.arguments[0], invocation.arguments[1]);
-}
-
-bool run_font_convert(const Invocation& invocation) {
-  if (Failure failure = font_convert(invocation.arguments[0], invocation.arguments[1])) {
-    print_error(*failure);
-    return false;
-  }
-  return true;
-}
 
 constexpr CommandSpec kCommands[] = {
     {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "files.h"
-
 namespace vl {
 
 namespace {
@@ -58,14 +56,6 @@ Result<Font> font_from_charset(std::span<const uint8_t> charset) {
     std::ranges::copy(built_in.glyph, font.begin() + (built_in.code - kFirstCode) * kGlyphBytes);
   }
   return font;
-}
-
-Failure font_convert(const std::string& infile, const std::string& outfile) {
-  Result<std::vector<uint8_t>> charset = read_file(infile);
-  if (!charset) return charset.error();
-  Result<Font> font = font_from_charset(*charset);
-  if (!font) return font.error();
-  return write_file(outfile, *font);
 }
 
 }  // namespace vl

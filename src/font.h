@@ -24,8 +24,4 @@ using Font = std::array<uint8_t, kFontBytes>;
 // after them are ignored.
 Result<Font> font_from_charset(std::span<const uint8_t> charset);
 
-// A C64 character set file to the device's font file. Nothing is written
-// when the input is refused.
-Failure font_convert(const std::string& infile, const std::string& outfile);
-
 }  // namespace vl

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -96,61 +92,6 @@ TEST(FontFromCharset, NeedsTheFirst2304Bytes) {
   std::fill(full.begin() + 512, full.begin() + 2048, 0xEE);
   std::fill(full.begin() + 2304, full.end(), 0xDD);
   EXPECT_EQ(Convert(full), Convert(Charset(kCharsetBytes)));
-}
-
-class FontConvert : public testing::Test {
- protected:
-  std::filesystem::path dir_;
-  std::string in_;
-  std::string out_;
-
-  void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "font_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    in_ = (dir_ / "chars.bin").string();
-    out_ = (dir_ / "font.fnt").string();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  static void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
-    std::ofstream(name, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  static std::vector<uint8_t> ReadBack(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-};
-
-TEST_F(FontConvert, WritesTheWholeFont) {
-  const std::vector<uint8_t> charset = Charset(4096);
-  Write(in_, charset);
-  ASSERT_EQ(font_convert(in_, out_), std::nullopt);
-  const Font font = Convert(charset);
-  EXPECT_EQ(ReadBack(out_), std::vector<uint8_t>(font.begin(), font.end()));
-}
-
-TEST_F(FontConvert, RefusedInputLeavesTheOutputAlone) {
-  Write(in_, Charset(kCharsetBytes - 1));
-  Failure failure = font_convert(in_, out_);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, "input file must be at least 2304 bytes");
-  EXPECT_FALSE(failure->plain);
-  EXPECT_FALSE(std::filesystem::exists(out_));
-
-  const std::vector<uint8_t> earlier = {1, 2, 3};
-  Write(out_, earlier);
-  EXPECT_TRUE(font_convert(in_, out_));
-  EXPECT_EQ(ReadBack(out_), earlier);
-}
-
-TEST_F(FontConvert, MissingInputIsReported) {
-  Failure failure = font_convert(in_, out_);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->message, in_ + ": No such file or directory");
-  EXPECT_TRUE(failure->plain);
-  EXPECT_FALSE(std::filesystem::exists(out_));
 }
 
 }  // namespace
