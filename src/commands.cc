@@ -8,10 +8,15 @@
 
 #include "convert_commands.h"
 #include "device_commands.h"
+#include "preview_command.h"
 
 namespace vl {
 
 namespace {
+
+bool run_preview(const Invocation& invocation) {
+  return preview(invocation.arguments[0], invocation.options);
+}
 
 constexpr CommandSpec kCommands[] = {
     {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",
@@ -23,6 +28,9 @@ constexpr CommandSpec kCommands[] = {
      "convert C64 charset to vistalume font file", run_font_convert},
     {"font-update", 0, {"a font file"}, "font-update <infile>", "install font from vistalume font file",
      run_font_update},
+    {"preview", 0, {"a configuration file"},
+     "preview <infile|-> [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K]",
+     "show the screens of a configuration as text or as a PNG picture", run_preview},
     {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
     {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
     {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},

@@ -1,18 +1,81 @@
 #include "options.h"
 
+#include <charconv>
+
+#include "config.h"
+
 namespace vl {
 
 namespace {
 
+using Refusal = std::optional<std::string>;
+
+// A whole word of decimal digits from low to high.
+std::optional<int> decimal(std::string_view word, int low, int high) {
+  int value = 0;
+  auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (word.empty() || error != std::errc() || end != word.data() + word.size() || value < low || value > high)
+    return std::nullopt;
+  return value;
+}
+
+// SAMPLE=BITS, BITS in binary digits as after "when" in the language.
+std::optional<WhenChoice> when_choice(std::string_view word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  std::optional<int> sample = decimal(word.substr(0, equals), 0, kMaxEntries - 1);
+  std::string_view bits = word.substr(equals + 1);
+  if (!sample || bits.empty() || bits.size() > kMaxSamplePins ||
+      bits.find_first_not_of("01") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  uint8_t list = 0;
+  for (char bit : bits) list = static_cast<uint8_t>(list << 1 | (bit - '0'));
+  return WhenChoice{static_cast<uint8_t>(*sample), list};
+}
+
 constexpr OptionSpec kOptions[] = {
     {"version", 'v', "", "print version information",
-     [](Options& options, std::string_view) -> std::optional<std::string> {
+     [](Options& options, std::string_view) -> Refusal {
        options.version = true;
        return std::nullopt;
      }},
     {"help", 'h', "", "print this help text",
-     [](Options& options, std::string_view) -> std::optional<std::string> {
+     [](Options& options, std::string_view) -> Refusal {
        options.help = true;
+       return std::nullopt;
+     }},
+    {"screen", '\0', "N", "preview: show screen N (from 0; may be repeated; default all)",
+     [](Options& options, std::string_view value) -> Refusal {
+       std::optional<int> screen = decimal(value, 0, kMaxEntries - 1);
+       if (!screen) return "--screen '" + std::string(value) + "': a screen number is 0 to 254";
+       options.screens.push_back(static_cast<uint8_t>(*screen));
+       return std::nullopt;
+     }},
+    {"when", '\0', "SAMPLE=BITS", "preview: sample SAMPLE runs its list for BITS (binary)",
+     [](Options& options, std::string_view value) -> Refusal {
+       std::optional<WhenChoice> choice = when_choice(value);
+       if (!choice) return "--when '" + std::string(value) + "': expected SAMPLE=BITS, such as 0=01";
+       options.when.push_back(*choice);
+       return std::nullopt;
+     }},
+    {"font", '\0', "FONT", "preview: glyphs from a font file or a C64 charset",
+     [](Options& options, std::string_view value) -> Refusal {
+       if (value.empty()) return std::string("--font: a file name is needed");
+       options.font = value;
+       return std::nullopt;
+     }},
+    {"png", '\0', "OUT", "preview: write a PNG picture to OUT (- for stdout)",
+     [](Options& options, std::string_view value) -> Refusal {
+       if (value.empty()) return std::string("--png: a file name is needed");
+       options.png = value;
+       return std::nullopt;
+     }},
+    {"scale", '\0', "K", "preview: pixels per font pixel in the picture (1 to 8, default 2)",
+     [](Options& options, std::string_view value) -> Refusal {
+       std::optional<int> scale = decimal(value, 1, kMaxScale);
+       if (!scale) return "--scale '" + std::string(value) + "': a scale is 1 to " + std::to_string(kMaxScale);
+       options.scale = *scale;
        return std::nullopt;
      }},
 };

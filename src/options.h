@@ -5,12 +5,23 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "preview.h"
 
 namespace vl {
 
 struct Options {
   bool help = false;
   bool version = false;
+  // preview: the screens to show, in the order given (all when empty), the
+  // command list a sample runs, the font and file of the picture (none when
+  // empty) and its scale.
+  std::vector<uint8_t> screens;
+  std::vector<WhenChoice> when;
+  std::string font;
+  std::string png;
+  int scale = 2;
 };
 
 struct OptionSpec {

@@ -1,0 +1,227 @@
+#include "preview.h"
+
+#include <algorithm>
+
+#include "png_writer.h"
+
+namespace vl {
+
+namespace {
+
+constexpr uint8_t kFirstGlyph = 32;
+constexpr uint8_t kLastGlyph = 127;
+
+// Fills cells [col, col + count) of row that lie within the row.
+void fill(std::array<Cell, kRowBytes>& row, size_t col, size_t count, Cell cell) {
+  for (size_t k = col; k < std::min(col + count, row.size()); ++k) row[k] = cell;
+}
+
+void apply(const Config& config, const Command& command, ScreenCells& cells) {
+  std::array<Cell, kRowBytes>& row = cells.at(command.row);
+  if (command.action == kWrite && command.string) {
+    const std::string& text = config.strings.at(*command.string);
+    for (size_t k = 0; k < text.size() && command.col + k < row.size(); ++k) {
+      row[command.col + k] = {CellKind::kText, static_cast<uint8_t>(text[k])};
+    }
+  } else if (command.action == kWrite) {
+    fill(row, command.col, command.len, {CellKind::kRunTime});
+  } else if (command.action == kClear) {
+    fill(row, command.col, command.len, {CellKind::kBlank});
+  }
+  // An image may hold other actions; the device knows none of them, and
+  // neither does the preview.
+}
+
+std::string binary(uint8_t value, size_t digits) {
+  std::string text;
+  for (size_t k = std::max<size_t>(digits, 1); k-- > 0;) text += (value >> k) & 1 ? '1' : '0';
+  return text;
+}
+
+std::string mode_name(uint8_t mode) {
+  switch (mode) {
+    case kManual:
+      return "manual";
+    case kNotify:
+      return "notify";
+    case kAlways:
+      return "always";
+  }
+  return "mode " + std::to_string(mode);
+}
+
+Failure check_choice(const Config& config, std::span<const uint8_t> shown, const WhenChoice& choice) {
+  bool fits = false;
+  for (uint8_t index : shown) {
+    const Screen& screen = config.screens[index];
+    if (choice.sample >= screen.samples.size()) continue;
+    const Sample& sample = screen.samples[choice.sample];
+    const size_t lists = sample.command_lists.size();
+    if (choice.list >= lists) {
+      return Error("sample " + std::to_string(choice.sample) + " of screen " + std::to_string(index) +
+                   " has no list when " + binary(choice.list, sample.pins.size()) + " (it has " +
+                   binary(0, sample.pins.size()) + " to " +
+                   binary(static_cast<uint8_t>(lists - 1), sample.pins.size()) + ")");
+    }
+    fits = true;
+  }
+  if (!fits) return Error("no screen shown has a sample " + std::to_string(choice.sample));
+  return std::nullopt;
+}
+
+// The ruler's line of tens above the line of units.
+std::string rulers() {
+  std::string tens = "    ", units = "    ";
+  for (int col = 0; col < kRowBytes; ++col) {
+    tens += col % 10 == 0 && col > 0 ? static_cast<char>('0' + col / 10) : ' ';
+    units += static_cast<char>('0' + col % 10);
+  }
+  tens.erase(tens.find_last_not_of(' ') + 1);
+  return tens + "\n" + units + "\n";
+}
+
+std::string border() { return "   +" + std::string(kRowBytes, '-') + "+\n"; }
+
+void append_cell(const Cell& cell, std::string& out) {
+  if (cell.kind == CellKind::kBlank) {
+    out += ' ';
+  } else if (cell.kind == CellKind::kRunTime) {
+    out += "\u2591";
+  } else if (!has_glyph(cell.byte)) {
+    out += "\uFFFD";
+  } else if (cell.byte == kLastGlyph) {
+    out += ' ';  // DEL is a blank glyph, and no character a terminal shows
+  } else {
+    out += static_cast<char>(cell.byte);
+  }
+}
+
+std::string frame(const ScreenCells& cells) {
+  std::string out = rulers() + border();
+  for (int r = 0; r < kNumRows; ++r) {
+    out += (r < 10 ? " " : "") + std::to_string(r) + " |";
+    for (const Cell& cell : cells[r]) append_cell(cell, out);
+    out += "|\n";
+  }
+  return out + border();
+}
+
+// The picture's colours: the C64's screen and text, and markers of their own.
+enum Colour : uint8_t { kBackground, kGlyph, kRunTimeMark, kNoGlyphMark, kGap };
+constexpr Rgb kPalette[] = {
+    {0x35, 0x28, 0x79},  // the C64's blue
+    {0x9A, 0x8D, 0xEB},  // light glyphs
+    {0x70, 0x70, 0x70},  // hatching for cells the device fills
+    {0xE8, 0xC0, 0x40},  // a box for a byte without a glyph
+    {0x00, 0x00, 0x00},  // between screens
+};
+constexpr uint8_t kRunTimePattern[kGlyphBytes] = {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11};
+constexpr uint8_t kNoGlyphPattern[kGlyphBytes] = {0xFE, 0x82, 0x82, 0x82, 0x82, 0x82, 0xFE, 0x00};
+
+// The bits of one pixel row of a cell, and their colour.
+struct CellRow {
+  uint8_t bits;
+  Colour colour;
+};
+
+CellRow cell_row(const Cell& cell, const Font& font, size_t y) {
+  switch (cell.kind) {
+    case CellKind::kBlank:
+      return {0, kBackground};
+    case CellKind::kRunTime:
+      return {kRunTimePattern[y], kRunTimeMark};
+    case CellKind::kText:
+      break;
+  }
+  if (!has_glyph(cell.byte)) return {kNoGlyphPattern[y], kNoGlyphMark};
+  return {font[(cell.byte - kFirstGlyph) * kGlyphBytes + y], kGlyph};
+}
+
+void paint_row(const ScreenView& view, const Font& font, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
+  const uint32_t pixel_row = y / scale;
+  const std::array<Cell, kRowBytes>& cells = view.cells[pixel_row / kGlyphBytes];
+  auto out = row.begin();
+  for (const Cell& cell : cells) {
+    const CellRow bits = cell_row(cell, font, pixel_row % kGlyphBytes);
+    for (int x = 0; x < 8; ++x) {
+      out = std::fill_n(out, scale, bits.bits & (0x80 >> x) ? bits.colour : kBackground);
+    }
+  }
+}
+
+}  // namespace
+
+bool has_glyph(uint8_t byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
+
+ScreenCells compose(const Config& config, const Screen& screen, std::span<const uint8_t> lists) {
+  ScreenCells cells;
+  for (const Command& command : screen.commands.commands) apply(config, command, cells);
+  for (size_t k = 0; k < screen.samples.size(); ++k) {
+    for (const Command& command : screen.samples[k].command_lists.at(lists[k]).commands) {
+      apply(config, command, cells);
+    }
+  }
+  return cells;
+}
+
+Result<std::vector<ScreenView>> compose_views(const Config& config, std::span<const uint8_t> screens,
+                                              std::span<const WhenChoice> choices) {
+  std::vector<uint8_t> shown(screens.begin(), screens.end());
+  for (size_t k = 0; screens.empty() && k < config.screens.size(); ++k) shown.push_back(static_cast<uint8_t>(k));
+  if (shown.empty()) return Error("the configuration has no screens to show");
+  for (uint8_t index : shown) {
+    if (index >= config.screens.size()) {
+      return Error("no screen " + std::to_string(index) + " to show: the configuration has screens 0 to " +
+                   std::to_string(config.screens.size() - 1));
+    }
+  }
+  for (const WhenChoice& choice : choices) {
+    if (Failure refused = check_choice(config, shown, choice)) return *refused;
+  }
+  std::vector<ScreenView> views(shown.size());
+  for (size_t v = 0; v < shown.size(); ++v) {
+    const Screen& screen = config.screens[shown[v]];
+    views[v].screen = shown[v];
+    views[v].lists.assign(screen.samples.size(), 0);
+    for (const WhenChoice& choice : choices) {
+      if (choice.sample < screen.samples.size()) views[v].lists[choice.sample] = choice.list;
+    }
+    views[v].cells = compose(config, screen, views[v].lists);
+  }
+  return views;
+}
+
+std::string heading(const Config& config, const ScreenView& view) {
+  const Screen& screen = config.screens.at(view.screen);
+  std::string text = "screen " + std::to_string(view.screen) + " (" + mode_name(screen.mode) + ")";
+  for (size_t k = 0; k < view.lists.size(); ++k) {
+    text += ", sample " + std::to_string(k) + ": when " + binary(view.lists[k], screen.samples[k].pins.size());
+  }
+  return text;
+}
+
+std::string render_text(const Config& config, std::span<const ScreenView> views) {
+  std::string out;
+  for (const ScreenView& view : views) {
+    if (!out.empty()) out += '\n';
+    out += heading(config, view) + "\n" + frame(view.cells);
+  }
+  return out;
+}
+
+Result<std::vector<uint8_t>> render_png(std::span<const ScreenView> views, const Font& font, int scale) {
+  if (views.empty() || scale < 1 || scale > kMaxScale) return Error("nothing to draw at that scale");
+  const auto k = static_cast<uint32_t>(scale);
+  const uint32_t screen_height = kScreenHeight * k, pitch = screen_height + kScreenGap * k;
+  const auto count = static_cast<uint32_t>(views.size());
+  return encode_png(kScreenWidth * k, count * pitch - kScreenGap * k, kPalette,
+                    [&](uint32_t y, std::span<uint8_t> row) {
+                      if (y % pitch >= screen_height) {
+                        std::ranges::fill(row, kGap);
+                      } else {
+                        paint_row(views[y / pitch], font, y % pitch, k, row);
+                      }
+                    });
+}
+
+}  // namespace vl

@@ -1,0 +1,76 @@
+// What a configuration shows: its screens composed cell by cell as the
+// device keeps them, drawn as text frames or as one picture.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "diagnostic.h"
+#include "font.h"
+
+namespace vl {
+
+// A cell is blank, shows a byte of a text, or is one that a write without
+// a text leaves to the device to fill at run time.
+enum class CellKind : uint8_t { kBlank, kText, kRunTime };
+
+struct Cell {
+  CellKind kind = CellKind::kBlank;
+  uint8_t byte = 0;  // for kText
+};
+
+using ScreenCells = std::array<std::array<Cell, kRowBytes>, kNumRows>;
+
+// Sample `sample` of a screen runs its command list `list` (when BITS).
+struct WhenChoice {
+  uint8_t sample = 0;
+  uint8_t list = 0;
+};
+
+// One screen as shown: which command list each of its samples runs, and
+// the cells that result.
+struct ScreenView {
+  uint8_t screen = 0;
+  std::vector<uint8_t> lists;  // one per sample of the screen
+  ScreenCells cells;
+};
+
+// The device has glyphs for the codes 32 to 127 only.
+bool has_glyph(uint8_t byte);
+
+// The screen's own commands in order, then the chosen list of each sample
+// in order; a later command covers what an earlier one put in its cells.
+// Cells past the row's last column are cut off. lists holds one entry per
+// sample, each below the sample's number of lists.
+ScreenCells compose(const Config& config, const Screen& screen, std::span<const uint8_t> lists);
+
+// The screens to show (every screen when none are named), in the order
+// given, each sample running its first list unless a choice names another.
+// A choice applies to every shown screen that has its sample; one that fits
+// no shown screen, or names a list the sample lacks, is refused, as is a
+// screen that does not exist.
+Result<std::vector<ScreenView>> compose_views(const Config& config, std::span<const uint8_t> screens,
+                                              std::span<const WhenChoice> choices);
+
+// "screen 1 (manual), sample 0: when 01"
+std::string heading(const Config& config, const ScreenView& view);
+
+// Each screen under its heading as a frame of kNumRows rows of kRowBytes
+// cells with rulers: plain text with UTF-8 markers for the cells of the
+// device ("░") and for bytes without a glyph ("�").
+std::string render_text(const Config& config, std::span<const ScreenView> views);
+
+inline constexpr int kMaxScale = 8;
+inline constexpr uint32_t kScreenWidth = kRowBytes * 8;
+inline constexpr uint32_t kScreenHeight = kNumRows * 8;
+inline constexpr uint32_t kScreenGap = 2;  // between screens, before scaling
+
+// The screens one below the other, each kScreenWidth x kScreenHeight pixels
+// times scale (1 to kMaxScale), as a PNG file.
+Result<std::vector<uint8_t>> render_png(std::span<const ScreenView> views, const Font& font, int scale);
+
+}  // namespace vl
