@@ -12,6 +12,7 @@ namespace vl {
 
 struct Rgb {
   uint8_t red, green, blue;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
 // Fills one row of pixels, each an index into the palette; rows are asked

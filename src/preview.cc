@@ -1,8 +1,7 @@
 #include "preview.h"
 
 #include <algorithm>
-
-#include "png_writer.h"
+#include <bit>
 
 namespace vl {
 
@@ -32,9 +31,10 @@ void apply(const Config& config, const Command& command, ScreenCells& cells) {
   // neither does the preview.
 }
 
+// At least digits binary digits, and as many as value needs.
 std::string binary(uint8_t value, size_t digits) {
   std::string text;
-  for (size_t k = std::max<size_t>(digits, 1); k-- > 0;) text += (value >> k) & 1 ? '1' : '0';
+  for (size_t k = std::max<size_t>({digits, std::bit_width(value), 1}); k-- > 0;) text += (value >> k) & 1 ? '1' : '0';
   return text;
 }
 
@@ -106,15 +106,9 @@ std::string frame(const ScreenCells& cells) {
   return out + border();
 }
 
-// The picture's colours: the C64's screen and text, and markers of their own.
 enum Colour : uint8_t { kBackground, kGlyph, kRunTimeMark, kNoGlyphMark, kGap };
-constexpr Rgb kPalette[] = {
-    {0x35, 0x28, 0x79},  // the C64's blue
-    {0x9A, 0x8D, 0xEB},  // light glyphs
-    {0x70, 0x70, 0x70},  // hatching for cells the device fills
-    {0xE8, 0xC0, 0x40},  // a box for a byte without a glyph
-    {0x00, 0x00, 0x00},  // between screens
-};
+constexpr Rgb kPalette[] = {kScreenColour, kGlyphColour, kRunTimeColour, kNoGlyphColour, kGapColour};
+// Hatching for the cells of the device, a box for a byte without a glyph.
 constexpr uint8_t kRunTimePattern[kGlyphBytes] = {0x88, 0x44, 0x22, 0x11, 0x88, 0x44, 0x22, 0x11};
 constexpr uint8_t kNoGlyphPattern[kGlyphBytes] = {0xFE, 0x82, 0x82, 0x82, 0x82, 0x82, 0xFE, 0x00};
 

@@ -11,6 +11,7 @@
 #include "config.h"
 #include "diagnostic.h"
 #include "font.h"
+#include "png_writer.h"
 
 namespace vl {
 
@@ -63,6 +64,14 @@ std::string heading(const Config& config, const ScreenView& view);
 // cells with rulers: plain text with UTF-8 markers for the cells of the
 // device ("░") and for bytes without a glyph ("�").
 std::string render_text(const Config& config, std::span<const ScreenView> views);
+
+// The picture's colours: light glyphs on the C64's blue, markers of their
+// own for the cells of the device and for bytes without a glyph.
+inline constexpr Rgb kScreenColour = {0x35, 0x28, 0x79};
+inline constexpr Rgb kGlyphColour = {0x9A, 0x8D, 0xEB};
+inline constexpr Rgb kRunTimeColour = {0x70, 0x70, 0x70};
+inline constexpr Rgb kNoGlyphColour = {0xE8, 0xC0, 0x40};
+inline constexpr Rgb kGapColour = {0x00, 0x00, 0x00};
 
 inline constexpr int kMaxScale = 8;
 inline constexpr uint32_t kScreenWidth = kRowBytes * 8;
