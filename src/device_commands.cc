@@ -97,12 +97,12 @@ bool font_update(Link& link, const std::string& font) {
     print_error(data.error());
     return false;
   }
-  // A shorter file would leave the rest of the font to whatever lies behind it.
-  if (data->size() < kFontBytes) {
-    std::fprintf(stderr, "error: font file must be at least %zu bytes\n", kFontBytes);
+  Result<Font> bytes = font_from_file(*data);
+  if (!bytes) {
+    print_error(bytes.error());
     return false;
   }
-  return program(link, kBootloaderWriteFlash, std::span(*data).first(kFontBytes), kFontAddress);
+  return program(link, kBootloaderWriteFlash, *bytes, kFontAddress);
 }
 
 }  // namespace

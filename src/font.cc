@@ -58,4 +58,12 @@ Result<Font> font_from_charset(std::span<const uint8_t> charset) {
   return font;
 }
 
+Result<Font> font_from_file(std::span<const uint8_t> bytes) {
+  // A shorter file would leave the rest of the font to whatever lies behind it.
+  if (bytes.size() < kFontBytes) return Error("font file must be at least " + std::to_string(kFontBytes) + " bytes");
+  Font font;
+  std::copy_n(bytes.begin(), kFontBytes, font.begin());
+  return font;
+}
+
 }  // namespace vl

@@ -24,4 +24,8 @@ using Font = std::array<uint8_t, kFontBytes>;
 // after them are ignored.
 Result<Font> font_from_charset(std::span<const uint8_t> charset);
 
+// The font of a device font file, as font-convert writes it and font-update
+// installs it: its first kFontBytes bytes, refused when it is shorter.
+Result<Font> font_from_file(std::span<const uint8_t> bytes);
+
 }  // namespace vl

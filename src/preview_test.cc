@@ -34,10 +34,9 @@ screen
 )";
 
 Config parse(std::string_view text) {
-  Config config;
-  std::string error;
-  EXPECT_TRUE(Config_parse(config, text, error)) << error;
-  return config;
+  Result<Config> config = parse_config(text);
+  EXPECT_TRUE(config) << config.error().message;
+  return config ? *config : Config{};
 }
 
 std::vector<ScreenView> views(const Config& config, std::vector<uint8_t> screens = {},
@@ -158,9 +157,9 @@ TEST(Compose, TextAndItsImageShowTheSame) {
   const Config text = parse(std::string(kExample) +
                             R"(screen notify write 5 40 20 write 6 0 "ABCDEF" clear 6 1 "xy" sample 3
                                when 1 write 29 50 "END")");
-  Config image;
-  std::string error;
-  ASSERT_TRUE(Config_read(image, Config_write(text), error)) << error;
+  Result<Config> read = read_image(write_image(text));
+  ASSERT_TRUE(read) << read.error().message;
+  const Config& image = *read;
   for (uint8_t list : {0, 1}) {
     EXPECT_EQ(render_text(text, views(text, {}, {{0, list}})),
               render_text(image, views(image, {}, {{0, list}})));
