@@ -14,10 +14,6 @@ namespace vl {
 
 namespace {
 
-bool run_preview(const Invocation& invocation) {
-  return preview(invocation.arguments[0], invocation.options);
-}
-
 constexpr CommandSpec kCommands[] = {
     {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",
      run_configure},

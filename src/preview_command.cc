@@ -42,8 +42,9 @@ bool write_picture(const std::vector<ScreenView>& views, const Options& options)
 
 }  // namespace
 
-bool preview(const std::string& input, const Options& options) {
-  Result<std::vector<uint8_t>> bytes = read_file(input);
+bool run_preview(const Invocation& invocation) {
+  const Options& options = invocation.options;
+  Result<std::vector<uint8_t>> bytes = read_file(invocation.arguments[0]);
   if (refused(bytes)) return false;
   Result<Config> config = read_configuration(*bytes);
   if (refused(config)) return false;
