@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 
@@ -31,6 +32,9 @@ struct Diagnostic {
 
 using Error = Diagnostic;
 using Warning = Diagnostic;
+
+// word in single quotes, as messages name a word of the input.
+std::string quoted(std::string_view word);
 
 // "NAME: reason" for the system's error number.
 Error system_error(const std::string& name, int error_number);

@@ -31,8 +31,14 @@ constexpr std::string_view kFilesHelp =
 
 std::string option_label(const OptionSpec& option) {
   std::string label = option.short_name ? std::string{'-', option.short_name, ','} : "   ";
-  label += " --" + std::string(option.long_name);
-  if (!option.value.empty()) label += " " + std::string(option.value);
+  // Appended piece by piece: GCC 12 takes " --" + std::string(...) for an
+  // overlapping copy and warns (-Wrestrict) in optimised builds.
+  label += " --";
+  label += option.long_name;
+  if (!option.value.empty()) {
+    label += ' ';
+    label += option.value;
+  }
   return label;
 }
 

@@ -26,16 +26,6 @@ int digit_value(char c) {
   return std::numeric_limits<int>::max();
 }
 
-// Built by appending: GCC 12 takes "'" + std::string(word) + "'" for an
-// overlapping copy and warns (-Wrestrict) in optimised builds.
-std::string quoted(std::string_view word) {
-  std::string text;
-  text.reserve(word.size() + 2);
-  text += '\'';
-  text += word;
-  text += '\'';
-  return text;
-}
 
 // Interprets one text: first every line becomes words of one list, then the
 // words are read as statements.

@@ -101,7 +101,7 @@ Failure StringList::expand(uint32_t index, int line) {
       continue;
     }
     uint32_t inner_index = static_cast<uint32_t>(inner - definitions_.data());
-    if (inner->expanding) return fail(Error("'" + std::string(view(inner->name)) + "': symbol refers to itself", line));
+    if (inner->expanding) return fail(Error(quoted(view(inner->name)) + ": symbol refers to itself", line));
     definitions_[inner_index].expanding = true;
     stack.push_back({inner_index, 0});
   }
