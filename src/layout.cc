@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -97,6 +98,13 @@ class LayoutCheck {
 }  // namespace
 
 std::vector<Warning> check_layout(const Config& config) { return LayoutCheck(config).run(); }
+
+std::vector<Warning> with_layout(std::vector<Warning> read_warnings, const Config& config) {
+  std::vector<Warning> layout = check_layout(config);
+  read_warnings.insert(read_warnings.end(), layout.begin(), layout.end());
+  std::ranges::stable_sort(read_warnings, {}, &Warning::line);
+  return read_warnings;
+}
 
 std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size) {
   std::vector<Diagnostic> problems;

@@ -18,6 +18,10 @@ namespace vl {
 // text list them (the screen's own, then each sample's lists).
 std::vector<Warning> check_layout(const Config& config);
 
+// What the reader told (numbers the 8-bit cut changed) and what the layout
+// check finds, in the order of the text's lines.
+std::vector<Warning> with_layout(std::vector<Warning> read_warnings, const Config& config);
+
 // A configuration the device has no room for: SRAM beyond kSramBytes, an
 // image of image_size bytes beyond kEepromBytes. Empty when it fits.
 std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size);

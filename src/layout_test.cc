@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "parser.h"
+
 namespace vl {
 namespace {
 
@@ -94,6 +96,34 @@ TEST(Layout, CommandsOfAnImageAreCountedThroughTheScreen) {
                 "screen 1, command 4: write of 2 cells at column 51 runs to column 52; a row ends at column 51",
                 "screen 1, command 4: text byte 1 is 0x01, which has no glyph in the device's font (32 to 127)",
             }));
+}
+
+// From text the warnings name lines, the reader's among the layout's.
+TEST(Layout, WarningsOfATextInLineOrder) {
+  const struct {
+    std::string text;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"screen\n write 0 51 \"A\"\n clear 29 0 52\n", {}},
+      {"screen\n write 0 300 \"A\"\n",
+       {"line 2: '300' is cut to 8 bits and becomes 44"}},
+      {"timeout 256\nscreen\n sample 0\n when 1 write 1 0x12C \"AB\"\n",
+       {"line 1: '256' is cut to 8 bits and becomes 0", "line 4: '0x12C' is cut to 8 bits and becomes 44"}},
+      {"screen\n write 0 -1\n", {"line 2: '-1' is cut to 8 bits and becomes 255",
+                                   "line 2: write starts at column 255; a row ends at column 51"}},
+      {"screen\n clear 0 0 300\n write 1 50 \"\xC3\xA9\"\n",
+       {"line 2: '300' is cut to 8 bits and becomes 44",
+        "line 3: text byte 1 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more byte after it "
+        "has none"}},
+      {"T = \"\t\"\nscreen\n\n write 0 0 T\n",
+       {"line 4: text byte 1 is 0x09, which has no glyph in the device's font (32 to 127)"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<Warning> read_warnings;
+    Result<Config> config = parse_config(c.text, read_warnings);
+    ASSERT_TRUE(config) << c.text << config.error().located();
+    EXPECT_EQ(located(with_layout(read_warnings, *config)), c.expected) << c.text;
+  }
 }
 
 TEST(Capacity, EepromAndSramLimits) {

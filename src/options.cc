@@ -45,6 +45,11 @@ constexpr OptionSpec kOptions[] = {
        options.help = true;
        return std::nullopt;
      }},
+    {"strict", '\0', "", "treat every warning as an error",
+     [](Options& options, std::string_view) -> Refusal {
+       options.strict = true;
+       return std::nullopt;
+     }},
     {"screen", '\0', "N", "preview: show screen N (from 0; may be repeated; default all)",
      [](Options& options, std::string_view value) -> Refusal {
        std::optional<int> screen = decimal(value, 0, kMaxEntries - 1);

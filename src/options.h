@@ -14,6 +14,9 @@ namespace vl {
 struct Options {
   bool help = false;
   bool version = false;
+  // Every warning about a configuration is an error: nothing is written or
+  // sent.
+  bool strict = false;
   // preview: the screens to show, in the order given (all when empty), the
   // command list a sample runs, the font and file of the picture (none when
   // empty) and its scale.

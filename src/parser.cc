@@ -31,8 +31,9 @@ int digit_value(char c) {
 // words are read as statements.
 class Parser {
  public:
-  Result<Config> parse(std::string_view text) {
+  Result<Config> parse(std::string_view text, std::vector<Warning>& warnings) {
     if (!read_lines(text) || !interpret() || !check_control_screens()) return error_;
+    warnings = std::move(warnings_);
     return std::move(config_);
   }
 
@@ -57,6 +58,17 @@ class Parser {
   bool check_control_screens();
 
   std::string_view word() const { return words_[i_]; }
+  // The number word at i_ as the image stores it: cut to 8 bits, which is
+  // told where it changes the number.
+  std::optional<uint8_t> number(int base) {
+    std::optional<int32_t> whole = parse_whole_number(word(), base);
+    if (!whole) return std::nullopt;
+    uint8_t cut = static_cast<uint8_t>(*whole & 0xFF);
+    if (cut != *whole) {
+      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_));
+    }
+    return cut;
+  }
   bool at_command() const {
     std::optional<Keyword> keyword = parse_keyword(word());
     return keyword == Keyword::kWrite || keyword == Keyword::kClear;
@@ -84,6 +96,7 @@ class Parser {
 
   Config config_;
   Error error_;
+  std::vector<Warning> warnings_;
   StringList words_;
   size_t i_ = 0;  // the word being interpreted
   int last_line_ = 0;
@@ -175,14 +188,14 @@ bool Parser::interpret() {
 
 // The word after "timeout" is consumed even when it is no number.
 void Parser::parse_timeout() {
-  if (std::optional<uint8_t> timeout = parse_number(word(), 0)) config_.timeout = *timeout;
+  if (std::optional<uint8_t> timeout = number(0)) config_.timeout = *timeout;
   if (i_ < words_.size()) ++i_;
 }
 
 bool Parser::parse_control(size_t keyword) {
   if (!room(config_.controls.size(), keyword, "controls")) return false;
   Control& control = config_.controls.emplace_back();
-  std::optional<uint8_t> pin = parse_number(word(), 0);
+  std::optional<uint8_t> pin = number(0);
   if (!pin) return fail(Error("control: no control pin specified"));
   if (!check_pin(*pin)) return false;
   control.pin = *pin;
@@ -191,7 +204,7 @@ bool Parser::parse_control(size_t keyword) {
     control.mode = *mode;
     ++i_;
   }
-  while (std::optional<uint8_t> screen = parse_number(word(), 0)) {
+  while (std::optional<uint8_t> screen = number(0)) {
     if (!room(control.screens.size(), i_, "screens in one control")) return false;
     control.screens.push_back(*screen);
     control_screens_.push_back({*screen, i_});
@@ -219,7 +232,7 @@ bool Parser::parse_sample(size_t keyword) {
   Screen& screen = config_.screens.back();
   if (!room(screen.samples.size(), keyword, "samples in one screen")) return false;
   std::vector<uint8_t> pins;
-  while (std::optional<uint8_t> pin = parse_number(word(), 0)) {
+  while (std::optional<uint8_t> pin = number(0)) {
     if (pins.size() == kMaxSamplePins) {
       return fail_at_word(i_, quoted(word()) + ": sample of more than " +
                                 std::to_string(kMaxSamplePins) + " pins");
@@ -233,7 +246,7 @@ bool Parser::parse_sample(size_t keyword) {
   while (std::optional<Keyword> next = parse_keyword(word())) {
     if (*next == Keyword::kWhen) {
       ++i_;
-      std::optional<uint8_t> condition = parse_number(word(), 2);
+      std::optional<uint8_t> condition = number(2);
       if (!condition) return fail_plainly("WHEN without condition");
       ++i_;
       if (*condition >= sample.command_lists.size()) return fail_plainly("condition out of range");
@@ -251,23 +264,24 @@ bool Parser::parse_sample(size_t keyword) {
 bool Parser::parse_command(CommandList& list) {
   if (!room(list.commands.size(), i_, "commands in one list")) return false;
   Command command;
+  command.line = line_of(i_);
   command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
   ++i_;
-  if (std::optional<uint8_t> row = parse_number(word(), 0)) {
+  if (std::optional<uint8_t> row = number(0)) {
     if (*row >= kNumRows) {
       return fail_at_word(i_, quoted(word()) + ": row out of range (0 to " + std::to_string(kNumRows - 1) + ")");
     }
     command.row = *row;
     ++i_;
   }
-  if (std::optional<uint8_t> col = parse_number(word(), 0)) {
+  if (std::optional<uint8_t> col = number(0)) {
     command.col = *col;
     ++i_;
   }
   if (std::optional<std::string_view> text = parse_text(word())) {
     if (!set_text(command, *text)) return false;
     ++i_;
-  } else if (std::optional<uint8_t> len = parse_number(word(), 0)) {
+  } else if (std::optional<uint8_t> len = number(0)) {
     command.len = *len;
     ++i_;
   }
@@ -322,9 +336,22 @@ bool Parser::check_control_screens() {
 
 }  // namespace
 
-Result<Config> parse_config(std::string_view text) { return Parser().parse(text); }
+Result<Config> parse_config(std::string_view text, std::vector<Warning>& warnings) {
+  return Parser().parse(text, warnings);
+}
+
+Result<Config> parse_config(std::string_view text) {
+  std::vector<Warning> warnings;
+  return parse_config(text, warnings);
+}
 
 std::optional<uint8_t> parse_number(std::string_view word, int base) {
+  std::optional<int32_t> whole = parse_whole_number(word, base);
+  if (!whole) return std::nullopt;
+  return static_cast<uint8_t>(*whole & 0xFF);
+}
+
+std::optional<int32_t> parse_whole_number(std::string_view word, int base) {
   size_t i = word.find_first_not_of(kWhiteSpace);
   if (i == std::string_view::npos) return std::nullopt;
   bool negative = false;
@@ -349,10 +376,9 @@ std::optional<uint8_t> parse_number(std::string_view word, int base) {
     magnitude = std::min(magnitude * base + digit_value(word[i]), kLimit);
   }
   if (i == first_digit) return std::nullopt;
-  int64_t value = std::clamp<int64_t>(negative ? -magnitude : magnitude,
-                                      std::numeric_limits<int32_t>::min(),
-                                      std::numeric_limits<int32_t>::max());
-  return static_cast<uint8_t>(value & 0xFF);
+  return static_cast<int32_t>(std::clamp<int64_t>(negative ? -magnitude : magnitude,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 std::optional<Keyword> parse_keyword(std::string_view word) {

@@ -4,13 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "config.h"
 #include "diagnostic.h"
 
 namespace vl {
 
-// The configuration of a text, or the first fault of the text.
+// The configuration of a text, or the first fault of the text. Numbers
+// that the cut to 8 bits changes come back as warnings.
+Result<Config> parse_config(std::string_view text, std::vector<Warning>& warnings);
 Result<Config> parse_config(std::string_view text);
 
 // The word tests of the language. An empty word stands for "no word left"
@@ -24,6 +27,8 @@ enum class Keyword : uint8_t { kTimeout, kSample, kWhen, kWrite, kClear, kScreen
 // signed 32-bit range and is then cut to its low 8 bits. There is no binary
 // prefix: a word beginning with 0b is 0 in both bases.
 std::optional<uint8_t> parse_number(std::string_view word, int base);
+// The same number before the cut.
+std::optional<int32_t> parse_whole_number(std::string_view word, int base);
 // Keywords and modes match by the beginning of the word; case matters.
 std::optional<Keyword> parse_keyword(std::string_view word);
 std::optional<Mode> parse_mode(std::string_view word);

@@ -26,4 +26,8 @@ void print_warnings(std::span<const Warning> warnings) {
   for (const Warning& warning : warnings) print_warning(warning);
 }
 
+void print_findings(std::span<const Diagnostic> findings, bool as_errors) {
+  for (const Diagnostic& finding : findings) as_errors ? print_error(finding) : print_warning(finding);
+}
+
 }  // namespace vl

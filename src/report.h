@@ -15,5 +15,8 @@ void print_error(std::string_view message);
 // "warning: PLACE: MESSAGE\n".
 void print_warning(const Warning& warning);
 void print_warnings(std::span<const Warning> warnings);
+// What a check found: warnings, or errors when they refuse the run
+// (--strict, or what the device cannot hold).
+void print_findings(std::span<const Diagnostic> findings, bool as_errors);
 
 }  // namespace vl
