@@ -1,5 +1,6 @@
 #include "preview_command.h"
 
+#include <utility>
 #include <vector>
 
 #include "builtin_font.h"
@@ -46,9 +47,10 @@ bool run_preview(const Invocation& invocation) {
   const Options& options = invocation.options;
   Result<std::vector<uint8_t>> bytes = read_file(invocation.arguments[0]);
   if (refused(bytes)) return false;
-  Result<Config> config = read_configuration(*bytes);
+  std::vector<Warning> read_warnings;
+  Result<Config> config = read_configuration(*bytes, read_warnings);
   if (refused(config)) return false;
-  print_warnings(check_layout(*config));
+  print_warnings(with_layout(std::move(read_warnings), *config));
   Result<std::vector<ScreenView>> views = compose_views(*config, options.screens, options.when);
   if (refused(views)) return false;
   if (!options.png.empty()) return write_picture(*views, options);
