@@ -12,10 +12,10 @@
 namespace vl {
 namespace {
 
-constexpr size_t kMaxLineBytes = 4094;
 // Far beyond any configuration the device can hold; keeps every offset and
 // line number of the word list within 32 bits.
 constexpr size_t kMaxInputBytes = size_t{1} << 30;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The image gives a text's length, and a clear's width, one byte.
 constexpr size_t kMaxTextBytes = 255;
 
@@ -45,7 +45,9 @@ class Parser {
 
   bool read_lines(std::string_view text);
   bool read_line(std::string_view line, int number);
-  bool define(std::string_view line, int number);
+  // A line with an "=" outside quotes: the name before the first such "=",
+  // the value after it.
+  bool define(std::string_view line, size_t equals, int number);
 
   bool interpret();
   void parse_timeout();
@@ -111,6 +113,13 @@ bool Parser::read_lines(std::string_view text) {
   if (text.size() > kMaxInputBytes) {
     return fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
   }
+  // Old Mac line ends would make the whole text one line of comment or
+  // noise: refused rather than read as an empty configuration.
+  if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos) {
+    return fail(Error("the text has carriage returns but no line feeds; save it with Unix or Windows line ends"));
+  }
+  // Some Windows editors begin UTF-8 text with a byte-order mark.
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
@@ -124,9 +133,6 @@ bool Parser::read_lines(std::string_view text) {
 // Cuts the comment and the line end, then records a definition or appends
 // the line's words.
 bool Parser::read_line(std::string_view line, int number) {
-  if (line.size() > kMaxLineBytes) {
-    return fail_at_line(number, "line longer than " + std::to_string(kMaxLineBytes) + " bytes");
-  }
   if (line.find('\0') != std::string_view::npos) return fail_at_line(number, "NUL byte in text");
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return true;
@@ -138,14 +144,16 @@ bool Parser::read_line(std::string_view line, int number) {
     line = line.substr(0, hash);
   }
   if (line.ends_with('\r')) line.remove_suffix(1);
-  if (line.find('=') != std::string_view::npos) return define(line, number);
+  if (size_t equals = find_outside_quotes(line, '='); equals != std::string_view::npos) {
+    return define(line, equals, number);
+  }
   if (Failure failure = words_.append_line(line, number)) return fail(*failure);
   return true;
 }
 
-bool Parser::define(std::string_view line, int number) {
+bool Parser::define(std::string_view line, size_t equals, int number) {
   std::string_view name = line.substr(0, line.find_first_of(" \t="));
-  std::string_view value = trim(line.substr(line.find('=') + 1));
+  std::string_view value = trim(line.substr(equals + 1));
   if (!words_.define(name, value)) {
     return fail_at_line(number, quoted(name) + ": symbol already defined");
   }

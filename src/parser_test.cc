@@ -121,7 +121,7 @@ TEST_F(ParserTest, TextsWithoutStatements) {
 
 TEST_F(ParserTest, ErrorsOfTheLanguage) {
   struct Case {
-    std::string_view text;
+    std::string text;
     std::string_view error;
   };
   const Case cases[] = {
@@ -150,10 +150,19 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       // later "#" of the line.
       {"screen write 0 0 \"a#b\" # c", "line 1: '#': unknown keyword"},
       {"screen write 0 0 \"a\\\"b\" # c", "line 1: '#': unknown keyword"},
-      // A quoted "=" makes the line a definition of its first word.
-      {"screen\nwrite 0 0 \"x=y\"\nwrite 1", "line 3: 'y\"': unknown keyword"},
+      // An "=" outside quotes makes a definition, also after a quoted one.
+      {"screen\nwrite 0 0 \"x=y\" = 1\nwrite 1", "line 3: '1': unknown keyword"},
+      {"\n\xEF\xBB\xBFscreen", "line 2: '\xEF\xBB\xBFscreen': unknown keyword"},
+      {"screen\rwrite 0 0 \"x\"\r",
+       "the text has carriage returns but no line feeds; save it with Unix or Windows line ends"},
+      {"\r", "the text has carriage returns but no line feeds; save it with Unix or Windows line ends"},
+      // Lines are counted by line feeds alone, however long.
+      {"screen\n#" + std::string(100000, 'x') + "\n\nbogus", "line 4: 'bogus': unknown keyword"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text;
+  for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text.substr(0, 80);
+  // The two terse messages about "when" print as they stand.
+  EXPECT_EQ(Error("screen sample 0 when"), "WHEN without condition");
+  EXPECT_TRUE(error_.plain);
 }
 
 TEST_F(ParserTest, ValuesTheModelCannotHold) {
@@ -161,10 +170,8 @@ TEST_F(ParserTest, ValuesTheModelCannotHold) {
     std::string text;
     std::string_view error;
   };
-  const std::string long_line(4095, 'x');
   const Case cases[] = {
-      {"screen\n" + long_line, "line 2: line longer than 4094 bytes"},
-      {"screen\n#" + std::string(4093, 'x') + "\r\n", "line 2: line longer than 4094 bytes"},
+      {"screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"", "line 2: text longer than 255 bytes"},
       {std::string("screen\nwr\0ite 1", 15), "line 2: NUL byte in text"},
       {std::string("# \0", 3), "line 1: NUL byte in text"},
       {"control 24", "line 1: '24': pin out of range (0 to 23)"},
@@ -409,16 +416,43 @@ TEST_F(ParserTest, LineEndsAndCarriageReturns) {
   EXPECT_EQ(config_.strings, std::vector<std::string>{"x\r"});
   EXPECT_EQ(OwnCommand(0, 1).row, 3);
   // A carriage return after leading blanks makes the whole line a comment.
-  MustParse("  \r screen");
+  MustParse("  \r screen\n");
   EXPECT_TRUE(config_.screens.empty());
   // Elsewhere it is a byte of its word.
   MustParse("screen\nwrite 1\r2 3");
   EXPECT_EQ(OwnCommand(0, 0).row, 1);
   EXPECT_EQ(OwnCommand(0, 0).col, 3);
   EXPECT_EQ(OwnCommand(0, 0).len, 0);
-  // The longest line allowed.
-  MustParse("screen #" + std::string(4086, 'x') + "\n");
-  EXPECT_EQ(config_.screens.size(), 1u);
+  // A line of any length is one line.
+  MustParse("screen #" + std::string(100000, 'x') + "\r\nwrite" + std::string(5000, ' ') + "7\n");
+  EXPECT_EQ(OwnCommand(0, 0).row, 7);
+}
+
+// Where the language used to trip its users.
+TEST_F(ParserTest, QuotesEqualSignsAndByteOrderMarks) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> strings;
+  };
+  const Case cases[] = {
+      // An "=" inside quotes is part of the text.
+      {"screen write 0 0 \"SCORE=100\"", {"SCORE=100"}},
+      {"screen write 0 0 \"a\\\"=b\"", {"a\"=b"}},
+      {"MSG = \"A=B\"\nscreen write 0 0 MSG", {"A=B"}},
+      // A value is split as a line is: one quoted text, no stray quote.
+      {"TITLE = \"GAME OVER\"\nscreen write 0 0 TITLE", {"GAME OVER"}},
+      {"T = \"HI\"\nscreen write 0 0 T", {"HI"}},
+      {"AT = 3 4 \"A B\"\nscreen write AT", {"A B"}},
+      // A byte-order mark at the very start is skipped.
+      {"\xEF\xBB\xBFscreen write 0 0 \"X\"", {"X"}},
+      {"\xEF\xBB\xBF# comment\r\nscreen write 0 0 \"X\"\r\n", {"X"}},
+  };
+  for (const Case& c : cases) {
+    MustParse(c.text);
+    ASSERT_EQ(config_.screens.size(), 1u) << c.text;
+    EXPECT_EQ(config_.screens[0].commands.commands.size(), 1u) << c.text;
+    EXPECT_EQ(config_.strings, c.strings) << c.text;
+  }
 }
 
 TEST_F(ParserTest, SymbolsInStatements) {

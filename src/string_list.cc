@@ -132,6 +132,25 @@ bool StringList::define(std::string_view name, std::string_view value) {
   return true;
 }
 
+size_t find_outside_quotes(std::string_view text, char wanted) {
+  bool literal = false;
+  bool escaped = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char byte = text[i];
+    if (byte == '\\' && !escaped) {
+      escaped = true;
+    } else if (byte == '"' && !escaped) {
+      literal = !literal;
+    } else if (!literal && byte == wanted) {
+      return i;
+    } else if (literal || kDelimiters.find(byte) == std::string_view::npos) {
+      // A delimiter outside quotes leaves an escape pending, as split does.
+      escaped = false;
+    }
+  }
+  return std::string_view::npos;
+}
+
 std::string_view trim(std::string_view s) {
   size_t start = s.find_first_not_of(kWhiteSpace);
   if (start == std::string_view::npos) return {};

@@ -87,6 +87,10 @@ class StringList {
   size_t words_handled_ = 0;
 };
 
+// The position of the first byte of text that lies outside double-quoted
+// texts by the rules append_line splits by, or npos.
+size_t find_outside_quotes(std::string_view text, char byte);
+
 // s without the white space (kWhiteSpace) at both ends.
 std::string_view trim(std::string_view s);
 

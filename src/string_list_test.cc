@@ -145,6 +145,21 @@ TEST_F(StringListTest, ExponentialExpansionIsCut) {
   }
 }
 
+TEST(FindOutsideQuotes, SkipsQuotedTextsAsTheSplitDoes) {
+  const std::pair<std::string_view, size_t> cases[] = {
+      {"A = 1", 2},
+      {"write 0 0 \"x=y\"", std::string_view::npos},
+      {"write 0 0 \"x=y\" = 1", 16},
+      {"MSG = \"A=B\"", 4},
+      // An escaped quote neither opens nor closes a text.
+      {"write \"a\\\"=b\"", std::string_view::npos},
+      {"a\\\"=b", 3},
+      {"\"open to the end =", std::string_view::npos},
+      {"", std::string_view::npos},
+  };
+  for (const auto& [text, position] : cases) EXPECT_EQ(find_outside_quotes(text, '='), position) << text;
+}
+
 TEST(TrimTest, RemovesTheSixWhiteSpaceBytes) {
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(trim(""), "");

@@ -168,9 +168,10 @@ std::vector<BadConfiguration> bad_texts() {
       {"noise", bytes("screen\nwrite 0 0 \"ok\"\n\x80\xff\x7f ~\n"), bytes("error: line 3: '\x80\xff\x7f': unknown keyword\n")},
       {"noise_without_line_ends", std::string(300, '\xA5'), "error: line 1: '" + std::string(300, '\xA5') + "': unknown keyword\n"},
       {"lone_magic_byte", "V", "error: line 1: 'V': unknown keyword\n"},
-      // Lines longer than the line buffer.
-      {"long_line", "screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"\n", "error: line 2: line longer than 4094 bytes\n"},
-      {"long_comment", "screen\n#" + std::string(4094, '#') + "\n", "error: line 2: line longer than 4094 bytes\n"},
+      // A long line is one line, whatever it holds.
+      {"long_line", "screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"\n", "error: line 2: text longer than 255 bytes\n"},
+      {"old_mac_line_ends", "screen\rwrite 0 0 \"x\"\r",
+       "error: the text has carriage returns but no line feeds; save it with Unix or Windows line ends\n"},
       // Statements out of place.
       {"unknown_keyword", "screen\n\n  frobnicate\n", "error: line 3: 'frobnicate': unknown keyword\n"},
       {"command_before_screens", "timeout 3\nwrite 0 0 \"x\"\n", "error: line 2: command specified before any screens\n"},
@@ -251,6 +252,8 @@ TEST(LegalExtremes, DeepChainsAndLongestTextsConvert) {
   for (int i = 0; i < 100000; ++i) chain += "S" + std::to_string(i) + " = S" + std::to_string(i + 1) + "\n";
   workspace.write("chain.conf", chain + "S100000 = 7\nscreen\nwrite S0\n");
   EXPECT_EQ(workspace.run({"convert", "chain.conf", "chain.bin"}).status, 0);
+  workspace.write("ruler.conf", "#" + std::string(100000, '-') + "\nscreen\n");
+  EXPECT_EQ(workspace.run({"convert", "ruler.conf", "ruler.bin"}).status, 0);
   workspace.write("long.conf", "screen\nwrite 1 0 \"" + std::string(255, 'x') + "\"\nclear 2 0 \"" +
                                    std::string(255, ' ') + "\"\n" + repeated("control 0 0\n", 255));
   Result result = workspace.run({"convert", "long.conf", "long.bin"});
