@@ -12,10 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "runner.h"
+#include "workspace.h"
 
 namespace vl::catalogue {
 namespace {
+
+using test::bytes;
+using test::octets;
+using test::RunResult;
+using test::Workspace;
 
 const std::string kNoDevice =
     "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"
@@ -73,7 +78,7 @@ TEST_P(Configuration, ConvertRefusesAndWritesNothing) {
   Workspace workspace;
   workspace.write("in", GetParam().content);
   const Workspace::Snapshot before = workspace.snapshot();
-  const Result result = workspace.run({"convert", "in", "out"});
+  const RunResult result = workspace.run({"convert", "in", "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, GetParam().error);
   EXPECT_EQ(result.out, "");
@@ -93,7 +98,7 @@ TEST_P(Configuration, ConvertInPlaceKeepsTheInput) {
   Workspace workspace;
   workspace.write("in", GetParam().content);
   const Workspace::Snapshot before = workspace.snapshot();
-  const Result result = workspace.run({"convert", "in", "in"});
+  const RunResult result = workspace.run({"convert", "in", "in"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, GetParam().error);
   expect_untouched(workspace, before);
@@ -101,7 +106,7 @@ TEST_P(Configuration, ConvertInPlaceKeepsTheInput) {
 
 TEST_P(Configuration, ConvertFromStandardInputWritesNothing) {
   Workspace workspace;
-  const Result result = workspace.run({"convert", "-", "-"}, GetParam().content);
+  const RunResult result = workspace.run({"convert", "-", "-"}, GetParam().content);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Reading from stdin...\nWriting to stdout...\n" + GetParam().error);
   EXPECT_EQ(result.out, "");
@@ -111,7 +116,7 @@ TEST_P(Configuration, ConfigureRefusesBeforeTheDevice) {
   Workspace workspace;
   workspace.write("in", GetParam().content);
   const Workspace::Snapshot before = workspace.snapshot();
-  const Result result = workspace.run({"configure", "in"});
+  const RunResult result = workspace.run({"configure", "in"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Reading in...\n" + GetParam().error);
   EXPECT_EQ(result.out, "");
@@ -227,7 +232,7 @@ TEST(CutImage, EveryLengthIsRefusedWhereItEnds) {
       const std::vector<std::string> args =
           command == std::string("convert") ? std::vector<std::string>{"convert", "in", "out"}
                                             : std::vector<std::string>{"configure", "in"};
-      const Result result = workspace.run(args);
+      const RunResult result = workspace.run(args);
       EXPECT_EQ(result.status, 1) << command;
       const std::string reading = args.size() == 2 ? "Reading in...\n" : "";
       EXPECT_TRUE(result.err.starts_with(reading + where)) << command << ": " << result.err;
@@ -256,7 +261,7 @@ TEST(LegalExtremes, DeepChainsAndLongestTextsConvert) {
   EXPECT_EQ(workspace.run({"convert", "ruler.conf", "ruler.bin"}).status, 0);
   workspace.write("long.conf", "screen\nwrite 1 0 \"" + std::string(255, 'x') + "\"\nclear 2 0 \"" +
                                    std::string(255, ' ') + "\"\n" + repeated("control 0 0\n", 255));
-  Result result = workspace.run({"convert", "long.conf", "long.bin"});
+  RunResult result = workspace.run({"convert", "long.conf", "long.bin"});
   EXPECT_EQ(result.status, 0) << result.err;
   result = workspace.run({"convert", "long.bin", "long.txt"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -289,7 +294,7 @@ TEST_P(Files, RefusedWithTheSystemsReason) {
   Workspace workspace;
   prepare(workspace);
   const Workspace::Snapshot before = workspace.snapshot();
-  const Result result = workspace.run(GetParam().args);
+  const RunResult result = workspace.run(GetParam().args);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, GetParam().error);
   EXPECT_EQ(result.out, "");
@@ -338,7 +343,7 @@ TEST_F(Permissions, UnreadableInputIsRefusedByEveryCommand) {
       {"convert", "secret", "out"}, {"configure", "secret"},          {"update", "secret"},
       {"font-update", "secret"},    {"font-convert", "secret", "out"}};
   for (const auto& args : commands) {
-    const Result result = workspace.run(args);
+    const RunResult result = workspace.run(args);
     EXPECT_EQ(result.status, 1) << args[0];
     EXPECT_EQ(result.err, "secret: Permission denied\n") << args[0];
   }
@@ -351,7 +356,7 @@ TEST_F(Permissions, OutputInAReadOnlyDirectoryIsRefused) {
   workspace.write("charset", std::string(2304, '\x11'));
   mkdir(workspace.path("locked").c_str(), 0555);
   const Workspace::Snapshot before = workspace.snapshot();
-  Result result = workspace.run({"convert", "good.conf", "locked/out.bin"});
+  RunResult result = workspace.run({"convert", "good.conf", "locked/out.bin"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "locked/out.bin: Permission denied\n");
   result = workspace.run({"font-convert", "charset", "locked/font"});
@@ -381,7 +386,7 @@ TEST_P(Upload, RefusedBeforeTheDevice) {
   const Workspace::Snapshot before = workspace.snapshot();
   std::vector<std::string> args = GetParam().command;
   args.push_back(GetParam().file);
-  const Result result = workspace.run(args);
+  const RunResult result = workspace.run(args);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, GetParam().error);
   EXPECT_EQ(result.out, "");
@@ -429,7 +434,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DamagedHex, ChecksumMismatchesAreToldWithTheirLines) {
   Workspace workspace;
   workspace.write("fw.hex", ":0400000001020304F3\r\n:04000400050607\r\n:00000001FF\r\n");
-  const Result result = workspace.run({"update", "fw.hex"});
+  const RunResult result = workspace.run({"update", "fw.hex"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kParsing + "OK\nwarning: line 1: checksum mismatch\nwarning: line 2: checksum mismatch\n"
                                    "Parsed 7 bytes starting at 0x00\n" + kNoDevice);
@@ -441,7 +446,7 @@ TEST(Charset, OneByteShortIsRefusedAndNothingWritten) {
   workspace.write("old-font", "the user's font");
   const Workspace::Snapshot before = workspace.snapshot();
   for (const char* output : {"new-font", "old-font", "chars"}) {
-    const Result result = workspace.run({"font-convert", "chars", output});
+    const RunResult result = workspace.run({"font-convert", "chars", output});
     EXPECT_EQ(result.status, 1) << output;
     EXPECT_EQ(result.err, "error: input file must be at least 2304 bytes\n") << output;
     expect_untouched(workspace, before);

@@ -1,9 +1,11 @@
-#include "runner.h"
+#include "workspace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,7 @@
 #error "VL_TOOL must name the vistalume binary"
 #endif
 
-namespace vl::catalogue {
+namespace vl::test {
 
 namespace fs = std::filesystem;
 
@@ -36,13 +38,45 @@ void write_whole(const std::string& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + path);
 }
 
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& text : strings) result.push_back(text.data());
+  result.push_back(nullptr);
+  return result;
+}
+
+// In the child: the descriptor fd opened on file, or closed for none.
+void redirect(const std::string& file, int flags, int fd) {
+  if (file.empty()) {
+    close(fd);
+    return;
+  }
+  int opened = open(file.c_str(), flags, 0600);
+  if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+  close(opened);
+}
+
+// All of input into the pipe; a tool that stops reading early is no fault.
+void feed(int pipe_end, const std::string& input) {
+  for (size_t done = 0; done < input.size();) {
+    ssize_t count = ::write(pipe_end, input.data() + done, input.size() - done);
+    if (count <= 0) break;
+    done += static_cast<size_t>(count);
+  }
+  close(pipe_end);
+}
+
 }  // namespace
+
+void PrintTo(const FileState& state, std::ostream* out) {
+  *out << state.content.size() << " bytes, changed at " << state.modified.tv_sec << "." << state.modified.tv_nsec;
+}
 
 std::string octets(const std::vector<uint8_t>& values) { return std::string(values.begin(), values.end()); }
 
 Workspace::Workspace() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/catalogue-XXXXXX";
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/workspace-XXXXXX";
   if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make " + pattern);
   root_ = pattern;
   dir_ = root_ + "/work";
@@ -65,9 +99,17 @@ void Workspace::write(const std::string& name, const std::string& content) const
 
 std::string Workspace::read(const std::string& name) const { return read_whole(path(name)); }
 
-Result Workspace::run(const std::vector<std::string>& args, const std::string& input) const {
-  const std::string in = root_ + "/stdin", out = root_ + "/stdout", err = root_ + "/stderr";
-  write_whole(in, input);
+bool Workspace::exists(const std::string& name) const {
+  struct stat status;
+  return lstat(path(name).c_str(), &status) == 0;
+}
+
+void Workspace::copy_from(const std::string& directory) const {
+  fs::copy(directory, dir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+RunResult Workspace::run(const std::vector<std::string>& args, const std::string& input, Output output) const {
+  const std::string out = root_ + "/stdout", err = root_ + "/stderr";
   std::vector<std::string> env_strings = {
       "UMOCKDEV_DIR=" + root_ + "/usb",
       "LD_PRELOAD=libumockdev-preload.so.0",
@@ -76,37 +118,37 @@ Result Workspace::run(const std::vector<std::string>& args, const std::string& i
       "PATH=" + env_or("PATH", "/usr/bin:/bin"),
       "LC_ALL=C",
   };
-  std::vector<char*> env;
-  for (std::string& entry : env_strings) env.push_back(entry.data());
-  env.push_back(nullptr);
-  std::string tool = VL_TOOL;
   std::vector<std::string> arg_strings = {"vistalume"};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : arg_strings) argv.push_back(arg.data());
-  argv.push_back(nullptr);
+  std::vector<char*> env = pointers(env_strings);
+  std::vector<char*> argv = pointers(arg_strings);
+  const std::string tool = VL_TOOL;
+  const std::string out_file = output == Output::kCaptured ? out : output == Output::kFull ? "/dev/full" : "";
 
+  int input_pipe[2];
+  if (pipe(input_pipe) != 0) throw std::runtime_error("cannot make a pipe");
+  // A tool that leaves its input unread must not end the test.
+  std::signal(SIGPIPE, SIG_IGN);
   pid_t child = fork();
   if (child < 0) throw std::runtime_error("cannot fork");
   if (child == 0) {
-    auto redirect = [](const std::string& file, int flags, int fd) {
-      int opened = open(file.c_str(), flags, 0600);
-      if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
-      close(opened);
-    };
-    redirect(in, O_RDONLY, STDIN_FILENO);
-    redirect(out, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
+    close(input_pipe[1]);
+    if (dup2(input_pipe[0], STDIN_FILENO) < 0) _exit(126);
+    close(input_pipe[0]);
+    redirect(out_file, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
     redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
     if (chdir(dir_.c_str()) != 0) _exit(126);
     execve(tool.c_str(), argv.data(), env.data());
     _exit(127);
   }
+  close(input_pipe[0]);
+  feed(input_pipe[1], input);
   int wait_status = 0;
   while (waitpid(child, &wait_status, 0) < 0) {
   }
-  Result result;
+  RunResult result;
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
-  result.out = read_whole(out);
+  if (output == Output::kCaptured) result.out = read_whole(out);
   result.err = read_whole(err);
   return result;
 }
@@ -115,10 +157,13 @@ Workspace::Snapshot Workspace::snapshot() const {
   Snapshot files;
   for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
     std::string name = fs::relative(entry.path(), dir_).string();
+    FileState& state = files[name];
+    struct stat status;
+    if (lstat(entry.path().c_str(), &status) == 0) state.modified = status.st_mtim;
     bool readable = access(entry.path().c_str(), R_OK) == 0;
-    files[name] = entry.is_regular_file() && readable ? read_whole(entry.path().string()) : "";
+    if (entry.is_regular_file() && readable) state.content = read_whole(entry.path().string());
   }
   return files;
 }
 
-}  // namespace vl::catalogue
+}  // namespace vl::test
