@@ -17,6 +17,8 @@
 #include "inputs.h"
 #include "intelhex.h"
 #include "parser.h"
+#include "preview.h"
+#include "builtin_font.h"
 #include "printer.h"
 
 namespace vl::bench {
@@ -41,6 +43,13 @@ struct Case {
 };
 
 using CaseMaker = std::function<Case(int64_t size)>;
+
+// What preview prints for every screen of config.
+std::string preview_text(const Config& config) {
+  Result<std::vector<ScreenView>> views = compose_views(config, {}, {});
+  if (!views) throw std::runtime_error(views.error().located());
+  return render_text(config, *views);
+}
 
 std::string as_text(std::span<const uint8_t> bytes) { return std::string(bytes.begin(), bytes.end()); }
 
@@ -93,6 +102,19 @@ void register_all() {
     std::vector<uint8_t> image = write_image(config);
     auto size = static_cast<uint16_t>(image.size());
     return Case{as_text(image), [config, size] { benchmark::DoNotOptimize(memory_report(config, size)); }};
+  });
+  // Every screen composed and drawn as text frames, or as a picture at the
+  // default scale: the floor passes over the text frames of the same screens.
+  add("preview_text", kScreens, [](int64_t screens) {
+    Config config = parsed(static_cast<int>(screens));
+    return Case{preview_text(config), [config] { benchmark::DoNotOptimize(preview_text(config)); }};
+  });
+  add("preview_png", kScreens, [](int64_t screens) {
+    Config config = parsed(static_cast<int>(screens));
+    return Case{preview_text(config), [config] {
+                  Result<std::vector<ScreenView>> views = compose_views(config, {}, {});
+                  benchmark::DoNotOptimize(render_png(*views, builtin_font(), 2));
+                }};
   });
   // Intel HEX text of that many data bytes: the floor passes over the text.
   add("readhex", kHexBytes, [](int64_t bytes) {

@@ -2,6 +2,7 @@
 //
 //   largest.conf  the configuration with the most screens whose image fits the EEPROM
 //   largest.bin   its image
+//   all-screens.conf  a configuration of the most screens the language allows
 //   firmware.hex  128 KiB of firmware as Intel HEX
 //   empty.hex     an Intel HEX file with the end-of-file record alone
 //   firmware.bin  the largest firmware an upload takes: 64 KiB less the one
@@ -44,6 +45,7 @@ int main(int argc, char* argv[]) {
   const std::pair<std::string, std::vector<uint8_t>> outputs[] = {
       {"largest.conf", bytes_of(largest)},
       {"largest.bin", vl::write_image(*config)},
+      {"all-screens.conf", bytes_of(vl::bench::configuration_text(vl::kMaxEntries))},
       {"firmware.hex", bytes_of(vl::bench::intel_hex(kHexBytes))},
       {"empty.hex", bytes_of(vl::bench::intel_hex(0))},
       {"firmware.bin", vl::bench::noise(kFirmwareBytes, 0xF1A5)},

@@ -1,6 +1,7 @@
 #include "png_writer.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <string>
@@ -43,6 +44,9 @@ bool write_picture(png_structp png, png_infop info, uint32_t width, uint32_t hei
   png_set_PLTE(png, info, colours, static_cast<int>(palette.size()));
   // Filters only help pictures whose neighbouring pixels differ gradually.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  // Few colours in long runs: run-length matching packs them nearly as well
+  // as a full search, in a fraction of the time.
+  png_set_compression_strategy(png, Z_RLE);
   png_write_info(png, info);
   for (uint32_t y = 0; y < height; ++y) {
     paint(y, row);

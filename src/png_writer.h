@@ -17,7 +17,7 @@ struct Rgb {
 
 // Fills one row of pixels, each an index into the palette; rows are asked
 // for top first, once each, so that a tall picture never lies in memory
-// whole.
+// whole. The row holds what was painted into it before.
 using RowPainter = std::function<void(uint32_t y, std::span<uint8_t> row)>;
 
 // The PNG file of a width x height picture of up to 256 colours.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 
 namespace vl {
 
@@ -131,14 +132,14 @@ CellRow cell_row(const Cell& cell, const Font& font, size_t y) {
   return {font[(cell.byte - kFirstGlyph) * kGlyphBytes + y], kGlyph};
 }
 
+// Pixel row y of a screen (before scaling), each pixel scale times.
 void paint_row(const ScreenView& view, const Font& font, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
-  const uint32_t pixel_row = y / scale;
-  const std::array<Cell, kRowBytes>& cells = view.cells[pixel_row / kGlyphBytes];
   auto out = row.begin();
-  for (const Cell& cell : cells) {
-    const CellRow bits = cell_row(cell, font, pixel_row % kGlyphBytes);
+  for (const Cell& cell : view.cells[y / kGlyphBytes]) {
+    const CellRow bits = cell_row(cell, font, y % kGlyphBytes);
     for (int x = 0; x < 8; ++x) {
-      out = std::fill_n(out, scale, bits.bits & (0x80 >> x) ? bits.colour : kBackground);
+      const uint8_t colour = bits.bits & (0x80 >> x) ? bits.colour : kBackground;
+      for (uint32_t k = 0; k < scale; ++k) *out++ = colour;
     }
   }
 }
@@ -206,14 +207,20 @@ std::string render_text(const Config& config, std::span<const ScreenView> views)
 Result<std::vector<uint8_t>> render_png(std::span<const ScreenView> views, const Font& font, int scale) {
   if (views.empty() || scale < 1 || scale > kMaxScale) return Error("nothing to draw at that scale");
   const auto k = static_cast<uint32_t>(scale);
-  const uint32_t screen_height = kScreenHeight * k, pitch = screen_height + kScreenGap * k;
+  const uint32_t pitch = kScreenHeight + kScreenGap;
   const auto count = static_cast<uint32_t>(views.size());
-  return encode_png(kScreenWidth * k, count * pitch - kScreenGap * k, kPalette,
+  // Each row before scaling gives k rows of the picture: the row is painted
+  // once and handed over k times.
+  uint32_t painted = UINT32_MAX;
+  return encode_png(kScreenWidth * k, (count * pitch - kScreenGap) * k, kPalette,
                     [&](uint32_t y, std::span<uint8_t> row) {
-                      if (y % pitch >= screen_height) {
+                      const uint32_t source = y / k;
+                      if (source == painted) return;
+                      painted = source;
+                      if (source % pitch >= kScreenHeight) {
                         std::ranges::fill(row, kGap);
                       } else {
-                        paint_row(views[y / pitch], font, y % pitch, k, row);
+                        paint_row(views[source / pitch], font, source % pitch, k, row);
                       }
                     });
 }
