@@ -1,0 +1,346 @@
+// The command line through the real binary: options, the choice of command,
+// the mistakes a user makes on it, and what convert, font-convert and
+// preview write. Each case starts in a workspace holding the files of data/
+// and checks the exit status, both streams exactly, and which files the run
+// created or changed (bytes and modification times).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workspace.h"
+
+#ifndef VL_CLI_DIR
+#error "VL_CLI_DIR must name tests/cli"
+#endif
+#ifndef VL_EXAMPLES_DIR
+#error "VL_EXAMPLES_DIR must name examples/"
+#endif
+
+namespace vl::cli {
+namespace {
+
+using test::Output;
+using test::RunResult;
+using test::Workspace;
+
+std::string source(const std::string& relative) {
+  std::ifstream in(std::string(VL_CLI_DIR) + "/" + relative, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+const std::string kHelp = source("expected/help.out");
+const std::string kVersion = source("expected/version.out");
+const std::string kBroken = source("data/broken.conf");
+const std::string kText = source("data/example.conf");
+const std::string kImage = source("data/example.bin");
+const std::string kPrinted = source("data/example.printed.conf");
+const std::string kPreview = source("expected/preview-example.out");
+
+// The memory report of the example, with its image written or not.
+const std::string kImageReport =
+    "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
+    "EEPROM:\t   93 of  4096 bytes used ( 4003 bytes free)\n";
+const std::string kTextReport =
+    "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
+    "EEPROM:\t    0 of  4096 bytes used ( 4096 bytes free)\n";
+const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
+const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
+const std::string kNoDevice = kNoFirmware + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
+
+class CommandLine : public testing::Test {
+ protected:
+  CommandLine() {
+    workspace_.copy_from(std::string(VL_CLI_DIR) + "/data");
+    std::filesystem::create_directory(workspace_.path("backup"));
+    std::filesystem::create_directory(workspace_.path("dir"));
+  }
+
+  // One run with its whole expectation.
+  void expect_run(const std::vector<std::string>& args, int status, const std::string& out, const std::string& err,
+                  const std::string& input = "", Output output = Output::kCaptured) {
+    RunResult result = workspace_.run(args, input, output);
+    EXPECT_EQ(result.status, status);
+    EXPECT_EQ(result.out, out);
+    EXPECT_EQ(result.err, err);
+  }
+
+  Workspace workspace_;
+};
+
+// ---------------------------------------------------------------------------
+// Runs that write no file: every file stays as it was.
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  int status;
+  std::string out;
+  std::string err;
+  std::string input = "";
+  Output output = Output::kCaptured;
+  std::vector<std::pair<std::string, std::string>> files = {};  // written before the run
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class Refused : public CommandLine, public testing::WithParamInterface<Case> {};
+
+TEST_P(Refused, ExactStreamsAndNoFileChanged) {
+  const Case& c = GetParam();
+  for (const auto& [name, content] : c.files) workspace_.write(name, content);
+  const Workspace::Snapshot before = workspace_.snapshot();
+  expect_run(c.args, c.status, c.out, c.err, c.input, c.output);
+  EXPECT_EQ(workspace_.snapshot(), before) << "the run created, changed or removed a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, Refused,
+    testing::Values(
+        // What the user asked for ends with status 0; the first option decides.
+        Case{"help", {"-h"}, 0, kHelp, ""}, Case{"help_long", {"--help"}, 0, kHelp, ""},
+        Case{"version", {"-v"}, 0, kVersion, ""}, Case{"version_long", {"--version"}, 0, kVersion, ""},
+        Case{"first_option_decides", {"-v", "-h", "convert", "a", "b"}, 0, kVersion, ""},
+        Case{"unknown_option", {"-x"}, 1, "", "vistalume: invalid option -- 'x'\n"},
+        Case{"unknown_long_option", {"--verbose", "convert", "a", "b"}, 1, "",
+             "vistalume: unrecognized option '--verbose'\n"},
+        Case{"option_with_argument", {"--help=all"}, 1, "", "vistalume: option '--help' doesn't allow an argument\n"},
+        // A failed write to standard output fails the run.
+        Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull},
+        Case{"version_to_closed_output", {"-v"}, 1, "", "standard output: Bad file descriptor\n", "",
+             Output::kClosed},
+        Case{"convert_to_full_disk", {"convert", "example.conf", "-"}, 1, "",
+             "Writing to stdout...\n-: No space left on device\n", "", Output::kFull}),
+    [](const auto& instance) { return instance.param.name; });
+
+// A command line that selects no command says why, then shows the help; a
+// word that looks like a file is one, and never reaches the device.
+INSTANTIATE_TEST_SUITE_P(
+    Words, Refused,
+    testing::Values(
+        Case{"no_words", {}, 1, kHelp, ""},
+        Case{"unknown_word", {"i"}, 1, kHelp, "error: 'i' is not a command\n"},
+        Case{"update_is_exact", {"updates", "fw.hex"}, 1, kHelp, "error: 'updates' is not a command\n"},
+        Case{"convert_needs_two_names", {"convert", "a"}, 1, kHelp, "error: convert needs an output file\n"},
+        Case{"convert_alone", {"convert"}, 1, kHelp, "error: convert needs an input file\n"},
+        Case{"configure_takes_one_name", {"configure", "a", "b"}, 1, kHelp,
+             "error: 'b' is one word too many for configure\n"},
+        Case{"four_words", {"convert", "a", "b", "c"}, 1, kHelp, "error: 'c' is one word too many for convert\n"},
+        Case{"missing_file_word", {"bakcup.conf"}, 1, "", "bakcup.conf: No such file or directory\n"},
+        Case{"missing_ready_word", {"rady.conf"}, 1, "", "rady.conf: No such file or directory\n"},
+        Case{"missing_path_word", {"examples/rady"}, 1, "", "examples/rady: No such file or directory\n"},
+        Case{"directory_word", {"backup"}, 1, "", "backup: Is a directory\n"},
+        // The device commands are chosen, and each fails early: on a file,
+        // or on the empty bus.
+        Case{"select_boot", {"bootloader"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
+        Case{"select_identify", {"id"}, 1, "", kNoDevice},
+        Case{"select_configure", {"conf", "broken.conf"}, 1, "", "Reading broken.conf...\n" + kBrokenLine},
+        Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + kBrokenLine, kBroken},
+        Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + kBrokenLine, "", Output::kCaptured,
+             {{"boot", kBroken}}},
+        Case{"select_update", {"update", "fw.hex"}, 1, "", "fw.hex: No such file or directory\n"},
+        Case{"select_font_update", {"font-update", "font.bin"}, 1, "", "font.bin: No such file or directory\n"},
+        Case{"select_font_convert", {"font-convert", "chars.bin", "font.bin"}, 1, "",
+             "chars.bin: No such file or directory\n"}),
+    [](const auto& instance) { return instance.param.name; });
+
+// A conversion that fails writes nothing and leaves an existing output alone.
+INSTANTIATE_TEST_SUITE_P(
+    FailedConversions, Refused,
+    testing::Values(
+        Case{"keeps_output", {"convert", "broken.conf", "example.bin"}, 1, "", kBrokenLine},
+        Case{"writes_nothing", {"convert", "broken.conf", "-"}, 1, "", "Writing to stdout...\n" + kBrokenLine},
+        Case{"missing_input", {"convert", "missing.conf", "out.bin"}, 1, "", "missing.conf: No such file or directory\n"},
+        Case{"directory_input", {"convert", "dir", "out.bin"}, 1, "", "dir: Is a directory\n"},
+        Case{"unwritable_output", {"convert", "example.conf", "no/such/dir/out.bin"}, 1, "",
+             "no/such/dir/out.bin: No such file or directory\n"},
+        Case{"full_disk", {"convert", "example.conf", "/dev/full"}, 1, "", "/dev/full: No space left on device\n"},
+        Case{"strict_refuses_a_warning", {"--strict", "convert", "wide.conf", "out.bin"}, 1, "",
+             "error: line 2: write starts at column 60; a row ends at column 51\n"
+             "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
+             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n",
+             "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}},
+        Case{"strict_keeps_the_output", {"--strict", "convert", "wide.conf", "example.bin"}, 1, "",
+             "error: line 2: write starts at column 60; a row ends at column 51\n"
+             "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
+             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n",
+             "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}}),
+    [](const auto& instance) { return instance.param.name; });
+
+// preview refuses what convert and font-update refuse, before any picture.
+INSTANTIATE_TEST_SUITE_P(
+    Preview, Refused,
+    testing::Values(
+        Case{"no_such_screen", {"preview", "example.conf", "--screen", "2"}, 1, "",
+             "error: no screen 2 to show: the configuration has screens 0 to 1\n"},
+        Case{"no_such_list", {"preview", "example.conf", "--when", "0=100"}, 1, "",
+             "error: sample 0 of screen 1 has no list when 100 (it has 00 to 11)\n"},
+        Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n"},
+        Case{"broken", {"preview", "broken.conf", "--png", "out.png"}, 1, "", kBrokenLine},
+        Case{"missing_input", {"preview", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n"},
+        Case{"font_missing", {"preview", "example.conf", "--png", "out.png", "--font", "font.bin"}, 1, "",
+             "font.bin: No such file or directory\n"},
+        Case{"font_short", {"preview", "example.conf", "--png", "out.png", "--font", "short.bin"}, 1, "",
+             "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
+             {{"short.bin", std::string(767, '\0')}}},
+        Case{"font_short_to_font_update", {"font-update", "short.bin"}, 1, "",
+             "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
+             {{"short.bin", std::string(767, '\0')}}}),
+    [](const auto& instance) { return instance.param.name; });
+
+// ---------------------------------------------------------------------------
+// Conversions: the output's suffix decides its form where the tool knows it
+// (.conf, .txt: text; .bin: image), otherwise it is the other form.
+
+TEST_F(CommandLine, ConvertFollowsTheOutputsSuffix) {
+  const struct {
+    std::vector<std::string> args;
+    std::string output;
+    std::string expected;
+    std::string report;
+  } cases[] = {
+      {{"convert", "example.conf", "out.img"}, "out.img", kImage, kImageReport},
+      {{"conv", "example.bin", "out"}, "out", kPrinted, kTextReport},
+      {{"convert", "example.conf", "out.conf"}, "out.conf", kPrinted, kTextReport},
+      {{"convert", "example.conf", "OUT.TXT"}, "OUT.TXT", kPrinted, kTextReport},
+      {{"convert", "example.bin", "out.Bin"}, "out.Bin", kImage, kImageReport},
+  };
+  for (const auto& c : cases) {
+    expect_run(c.args, 0, "", c.report);
+    EXPECT_EQ(workspace_.read(c.output), c.expected) << c.output;
+    EXPECT_FALSE(workspace_.exists(c.output + "~")) << c.output;
+  }
+}
+
+TEST_F(CommandLine, ConvertBetweenStandardStreams) {
+  expect_run({"convert", "-", "-"}, 0, kImage, "Reading from stdin...\nWriting to stdout...\n" + kImageReport, kText);
+  expect_run({"conversion", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kTextReport,
+             kImage);
+}
+
+// A hand-written configuration is kept as NAME~ before convert replaces it,
+// once the new content differs; an image is simply replaced.
+TEST_F(CommandLine, ConvertKeepsAReplacedConfigurationText) {
+  workspace_.write("studio.conf", kText);
+  expect_run({"convert", "example.bin", "studio.conf"}, 0, "",
+             "note: kept the previous studio.conf as studio.conf~\n" + kTextReport);
+  EXPECT_EQ(workspace_.read("studio.conf~"), kText);
+  EXPECT_EQ(workspace_.read("studio.conf"), kPrinted);
+  expect_run({"convert", "example.bin", "studio.conf"}, 0, "", kTextReport);
+  EXPECT_EQ(workspace_.read("studio.conf~"), kText);
+
+  workspace_.write("out.bin", kImage);
+  expect_run({"convert", "example.conf", "out.bin"}, 0, "", kImageReport);
+  EXPECT_FALSE(workspace_.exists("out.bin~"));
+}
+
+TEST_F(CommandLine, ConvertInPlace) {
+  workspace_.write("same", kText);
+  expect_run({"convert", "same", "same"}, 0, "", "note: kept the previous same as same~\n" + kImageReport);
+  EXPECT_EQ(workspace_.read("same"), kImage);
+  expect_run({"convert", "same", "same"}, 0, "", kTextReport);
+  EXPECT_EQ(workspace_.read("same"), kPrinted);
+  EXPECT_EQ(workspace_.read("same~"), kText);
+}
+
+// Warnings leave the output as it would be without them.
+TEST_F(CommandLine, ConvertWarnsAndWrites) {
+  workspace_.write("wide.conf", "screen\n write 0 60 \"A\"\n");
+  expect_run({"convert", "wide.conf", "wide.bin"}, 0, "",
+             "warning: line 2: write starts at column 60; a row ends at column 51\n"
+             "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
+             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n");
+  EXPECT_EQ(workspace_.read("wide.bin").size(), 16u);
+}
+
+TEST_F(CommandLine, FontConvertWritesTheWholeFont) {
+  expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
+  EXPECT_EQ(workspace_.read("font.bin"), source("data/charset.font"));
+}
+
+// The shipped examples convert, and their image survives the way through
+// text.
+TEST_F(CommandLine, ExamplesSurviveTheWayThroughText) {
+  const struct {
+    std::string name;
+    std::string sram;
+    std::string eeprom;
+  } examples[] = {
+      {"ready", " 1228 of 16384 bytes used (15156 bytes free)", "   93 of  4096 bytes used ( 4003 bytes free)"},
+      {"arcade", " 1983 of 16384 bytes used (14401 bytes free)", "  478 of  4096 bytes used ( 3618 bytes free)"},
+  };
+  for (const auto& example : examples) {
+    const std::string image_report = "SRAM:\t" + example.sram + "\nEEPROM:\t" + example.eeprom + "\n";
+    const std::string text_report =
+        "SRAM:\t" + example.sram + "\nEEPROM:\t    0 of  4096 bytes used ( 4096 bytes free)\n";
+    expect_run({"convert", std::string(VL_EXAMPLES_DIR) + "/" + example.name + ".conf", "a.bin"}, 0, "",
+               image_report);
+    const std::string text = example.name + ".conf";
+    expect_run({"convert", "a.bin", text}, 0, "", text_report);
+    expect_run({"convert", text, "c.bin"}, 0, "", image_report);
+    EXPECT_EQ(workspace_.read("a.bin"), workspace_.read("c.bin")) << example.name;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// preview: the worked example as text, a choice of list, the picture.
+
+TEST_F(CommandLine, PreviewAsText) {
+  expect_run({"preview", "example.conf"}, 0, kPreview, "");
+  expect_run({"preview", "--screen", "1", "--when", "0=11", "example.conf"}, 0, source("expected/preview-when.out"),
+             "");
+  expect_run({"preview", "-"}, 0, kPreview, "", kImage);
+  workspace_.write("w.conf", "screen write 0 50 \"AB\tC\"\n");
+  RunResult result = workspace_.run({"preview", "w.conf"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err,
+            "warning: line 1: write of 4 cells at column 50 runs to column 53; a row ends at column 51\n"
+            "warning: line 1: text byte 3 is 0x09, which has no glyph in the device's font (32 to 127)\n");
+}
+
+// A PNG's width and height, from its header.
+std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
+  auto number = [&png](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = at; i < at + 4 && i < png.size(); ++i) value = value << 8 | static_cast<uint8_t>(png[i]);
+    return value;
+  };
+  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+  return {number(16), number(20)};
+}
+
+TEST_F(CommandLine, PreviewAsPicture) {
+  RunResult to_stdout = workspace_.run({"preview", "example.conf", "--scale", "1", "--png", "-"});
+  EXPECT_EQ(to_stdout.status, 0);
+  expect_run({"preview", "example.conf", "--png", "b.png", "--scale", "1"}, 0, "", "");
+  EXPECT_EQ(to_stdout.out, workspace_.read("b.png"));
+  EXPECT_EQ(png_size(to_stdout.out), std::make_pair(416u, 482u));
+
+  // A C64 character set gives the picture of the font converted from it.
+  expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
+  expect_run({"preview", "example.conf", "--png", "a.png", "--font", "charset.bin"}, 0, "", "");
+  expect_run({"preview", "example.conf", "--png", "c.png", "--font", "font.bin"}, 0, "", "");
+  EXPECT_EQ(workspace_.read("a.png"), workspace_.read("c.png"));
+  EXPECT_NE(workspace_.run({"preview", "example.conf", "--png", "-"}).out, workspace_.read("a.png"));
+}
+
+// Text and image of every example show the same screens.
+TEST_F(CommandLine, PreviewOfTextAndImageAgree) {
+  for (const auto& entry : std::filesystem::directory_iterator(VL_EXAMPLES_DIR)) {
+    if (entry.path().extension() != ".conf") continue;
+    const std::string example = entry.path().string();
+    EXPECT_EQ(workspace_.run({"convert", example, "x.bin"}).status, 0) << example;
+    RunResult from_text = workspace_.run({"preview", example});
+    RunResult from_image = workspace_.run({"preview", "x.bin"});
+    EXPECT_EQ(from_text.status, 0) << example;
+    EXPECT_EQ(from_text.out, from_image.out) << example;
+    EXPECT_EQ(workspace_.run({"preview", example, "--png", "x.png"}).status, 0) << example;
+  }
+}
+
+}  // namespace
+}  // namespace vl::cli
