@@ -1,10 +1,15 @@
 #include "files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace vl {
 
@@ -40,6 +45,130 @@ bool write_all(std::FILE* out, std::span<const uint8_t> data) {
   return written && std::fflush(out) == 0;
 }
 
+// A device, a pipe or a terminal cannot be replaced: it is written in place,
+// as standard output is.
+Failure write_in_place(const std::string& filename, std::span<const uint8_t> data) {
+  FilePtr file(std::fopen(filename.c_str(), "wb"));
+  if (!file || !write_all(file.get(), data)) return system_error(filename, errno);
+  // Closing may still fail, for example on a network file system.
+  if (std::fclose(file.release()) != 0) return system_error(filename, errno);
+  return std::nullopt;
+}
+
+// The system's side of replacing a file whole, in a few small functions.
+
+// The file that path names once symbolic links are followed: replacing a
+// link would cut it from the file it points to. A path that names nothing
+// yet is its own target.
+std::string follow_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::string link(4096, '\0');
+    ssize_t size = readlink(path.c_str(), link.data(), link.size());
+    if (size < 0 || static_cast<size_t>(size) == link.size()) return path;
+    link.resize(static_cast<size_t>(size));
+    size_t slash = path.rfind('/');
+    path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
+std::string directory_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A fresh name next to target, for the new content until it is complete.
+std::string temporary_name(const std::string& target) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device random;
+  std::string suffix(8, ' ');
+  for (char& letter : suffix) letter = kLetters[random() % (sizeof kLetters - 1)];
+  size_t slash = target.rfind('/');
+  size_t base = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, base) + "." + target.substr(base) + "." + suffix;
+}
+
+// The file the new content is written to. Where the file system offers it,
+// the file has no name until it is complete, so that a process killed
+// mid-write leaves nothing behind; otherwise it is created exclusively under
+// a fresh name.
+struct Temporary {
+  int fd = -1;
+  std::string path;  // empty while the file has no name
+};
+
+bool create_temporary(const std::string& target, Temporary& temporary) {
+  temporary.fd = open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (temporary.fd >= 0) return true;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+  do {
+    temporary.path = temporary_name(target);
+    temporary.fd = open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  } while (temporary.fd < 0 && errno == EEXIST);
+  if (temporary.fd < 0) temporary.path.clear();
+  return temporary.fd >= 0;
+}
+
+bool write_all(int fd, std::span<const uint8_t> data) {
+  while (!data.empty()) {
+    ssize_t written = write(fd, data.data(), data.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    data = data.subspan(static_cast<size_t>(written));
+  }
+  return true;
+}
+
+// The replaced file's mode, or for a new file what creating it would give.
+bool set_mode(int fd, const struct stat* replaced) {
+  mode_t mode;
+  if (replaced) {
+    mode = replaced->st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  return fchmod(fd, mode) == 0;
+}
+
+bool sync_to_disk(int fd) { return fsync(fd) == 0; }
+
+// Gives an unnamed temporary its name next to target.
+bool name_temporary(const std::string& target, Temporary& temporary) {
+  if (!temporary.path.empty()) return true;
+  std::string self = "/proc/self/fd/" + std::to_string(temporary.fd);
+  do {
+    temporary.path = temporary_name(target);
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.path.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  } while (errno == EEXIST);
+  temporary.path.clear();
+  return false;
+}
+
+bool replace(const Temporary& temporary, const std::string& target) {
+  if (rename(temporary.path.c_str(), target.c_str()) != 0) return false;
+  // The new name itself reaches the disk with the directory; the content is
+  // already there, so a failure here changes nothing the user sees.
+  int directory = open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    fsync(directory);
+    close(directory);
+  }
+  return true;
+}
+
+// Closes the temporary and removes what is left of it, keeping errno.
+void discard(const Temporary& temporary) {
+  int error = errno;
+  if (!temporary.path.empty()) unlink(temporary.path.c_str());
+  close(temporary.fd);
+  errno = error;
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> read_file(const std::string& filename) {
@@ -60,11 +189,20 @@ Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
     if (!write_all(stdout, data)) return system_error(filename, errno);
     return std::nullopt;
   }
-  FilePtr file(std::fopen(filename.c_str(), "wb"));
-  if (!file) return system_error(filename, errno);
-  if (!write_all(file.get(), data)) return system_error(filename, errno);
-  // Closing may still fail, for example on a network file system.
-  if (std::fclose(file.release()) != 0) return system_error(filename, errno);
+  const std::string target = follow_links(filename);
+  struct stat status;
+  const bool exists = stat(target.c_str(), &status) == 0;
+  // A loop of links, a path through a file: nothing that could be replaced.
+  if (!exists && errno != ENOENT) return system_error(filename, errno);
+  if (exists && !S_ISREG(status.st_mode)) return write_in_place(filename, data);
+  Temporary temporary;
+  if (!create_temporary(target, temporary)) return system_error(filename, errno);
+  if (!write_all(temporary.fd, data) || !set_mode(temporary.fd, exists ? &status : nullptr) ||
+      !sync_to_disk(temporary.fd) || !name_temporary(target, temporary) || !replace(temporary, target)) {
+    discard(temporary);
+    return system_error(filename, errno);
+  }
+  close(temporary.fd);
   return std::nullopt;
 }
 
