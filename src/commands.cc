@@ -25,8 +25,8 @@ constexpr CommandSpec kCommands[] = {
     {"font-update", 0, {"a font file"}, "font-update <infile>", "install font from vistalume font file",
      run_font_update},
     {"preview", 0, {"a configuration file"},
-     "preview <infile|-> [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K]",
-     "show the screens of a configuration as text or as a PNG picture", run_preview},
+     "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K]",
+     "show the screens of configurations as text or as a PNG picture", run_preview, true},
     {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
     {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
     {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},
@@ -79,7 +79,7 @@ Result<Selection> select_command(std::span<const std::string> words) {
   size_t wanted = command->argument_count();
   if (arguments.size() < wanted)
     return Error(std::string(command->name) + " needs " + std::string(command->arguments[arguments.size()]));
-  if (arguments.size() > wanted)
+  if (arguments.size() > wanted && !command->repeats_last)
     return Error("'" + arguments[wanted] + "' is one word too many for " + std::string(command->name));
   return Selection{&*command, {arguments.begin(), arguments.end()}};
 }

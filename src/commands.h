@@ -34,6 +34,8 @@ struct CommandSpec {
   std::string_view usage;  // the help's usage line, after "vistalume "
   std::string_view help;   // the help's description
   bool (*run)(const Invocation&);
+  // The last argument may be followed by more of its kind.
+  bool repeats_last = false;
 
   size_t argument_count() const;
 };

@@ -81,6 +81,10 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
       {{"font-convert", "a"}, "font-convert needs an output file"},
       {{"font-conv", "a", "b"}, "'font-conv' is not a command"},
       {{"convert", "a", "b", "c"}, "'c' is one word too many for convert"},
+      {{"preview"}, "preview needs a configuration file"},
+      {{"preview", "a"}, "preview"},
+      {{"preview", "a", "b", "c"}, "preview"},
+      {{"previews", "a"}, "'previews' is not a command"},
   };
   for (const auto& c : cases) {
     std::string line;

@@ -1,5 +1,6 @@
 #include "preview_command.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -41,23 +42,50 @@ bool write_picture(const std::vector<ScreenView>& views, const Options& options)
   return !failure;
 }
 
+// One configuration with the screens chosen from it.
+struct Shown {
+  Config config;
+  std::vector<ScreenView> views;
+};
+
+// Prints the warnings about the configuration, or why it is refused.
+std::optional<Shown> compose_file(const std::string& name, const Options& options) {
+  Result<std::vector<uint8_t>> bytes = read_file(name);
+  if (refused(bytes)) return std::nullopt;
+  std::vector<Warning> read_warnings;
+  Result<Config> config = read_configuration(*bytes, read_warnings);
+  if (refused(config)) return std::nullopt;
+  print_warnings(with_layout(std::move(read_warnings), *config));
+  Result<std::vector<ScreenView>> views = compose_views(*config, options.screens, options.when);
+  if (refused(views)) return std::nullopt;
+  return Shown{std::move(*config), std::move(*views)};
+}
+
 }  // namespace
 
 bool run_preview(const Invocation& invocation) {
   const Options& options = invocation.options;
-  Result<std::vector<uint8_t>> bytes = read_file(invocation.arguments[0]);
-  if (refused(bytes)) return false;
-  std::vector<Warning> read_warnings;
-  Result<Config> config = read_configuration(*bytes, read_warnings);
-  if (refused(config)) return false;
-  print_warnings(with_layout(std::move(read_warnings), *config));
-  Result<std::vector<ScreenView>> views = compose_views(*config, options.screens, options.when);
-  if (refused(views)) return false;
-  if (!options.png.empty()) return write_picture(*views, options);
-  std::string text = render_text(*config, *views);
+  const bool several = invocation.arguments.size() > 1;
+  bool all_shown = true;
+  std::string text;
+  std::vector<ScreenView> pictured;
+  for (const std::string& name : invocation.arguments) {
+    std::optional<Shown> shown = compose_file(name, options);
+    if (!shown) {
+      all_shown = false;
+    } else if (!options.png.empty()) {
+      pictured.insert(pictured.end(), shown->views.begin(), shown->views.end());
+    } else {
+      if (!text.empty()) text += '\n';
+      if (several) text += "==> " + name + " <==\n";
+      text += render_text(shown->config, shown->views);
+    }
+  }
+  // A picture is drawn only of everything asked for; text shows what it can.
+  if (!options.png.empty()) return all_shown && write_picture(pictured, options);
   Failure failure = write_file("-", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
   if (failure) print_error(*failure);
-  return !failure;
+  return all_shown && !failure;
 }
 
 }  // namespace vl

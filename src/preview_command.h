@@ -7,8 +7,10 @@
 
 namespace vl {
 
-// The screens of a configuration, text or image ("-": standard input), as
-// text frames on standard output or, with --png, as a PNG picture.
+// The screens of one or more configurations, text or image ("-": standard
+// input), as text frames on standard output, under each file's name when
+// there are several, or, with --png, as one PNG picture of them all. A file
+// that is refused fails the run; the text shows the others all the same.
 bool run_preview(const Invocation& invocation);
 
 }  // namespace vl

@@ -187,6 +187,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"font_short", {"preview", "example.conf", "--png", "out.png", "--font", "short.bin"}, 1, "",
              "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
              {{"short.bin", std::string(767, '\0')}}},
+        // A picture is drawn only of every file asked for.
+        Case{"picture_of_several_with_one_missing", {"preview", "example.conf", "missing.conf", "--png", "out.png"}, 1,
+             "", "missing.conf: No such file or directory\n"},
         Case{"font_short_to_font_update", {"font-update", "short.bin"}, 1, "",
              "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
              {{"short.bin", std::string(767, '\0')}}}),
@@ -326,6 +329,16 @@ TEST_F(CommandLine, PreviewAsPicture) {
   expect_run({"preview", "example.conf", "--png", "c.png", "--font", "font.bin"}, 0, "", "");
   EXPECT_EQ(workspace_.read("a.png"), workspace_.read("c.png"));
   EXPECT_NE(workspace_.run({"preview", "example.conf", "--png", "-"}).out, workspace_.read("a.png"));
+}
+
+// Several files: each under its name; one that is refused is reported and
+// fails the run without hiding the others.
+TEST_F(CommandLine, PreviewOfSeveralFiles) {
+  expect_run({"preview", "example.conf", "missing.conf", "example.bin"}, 1,
+             "==> example.conf <==\n" + kPreview + "\n==> example.bin <==\n" + kPreview,
+             "missing.conf: No such file or directory\n");
+  expect_run({"preview", "example.conf", "example.bin", "--png", "two.png", "--scale", "1"}, 0, "", "");
+  EXPECT_EQ(png_size(workspace_.read("two.png")), std::make_pair(416u, 4 * 240u + 3 * 2u));
 }
 
 // Text and image of every example show the same screens.
