@@ -69,9 +69,11 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "vistalume compiles plain-text screen configurations for the vistalume\n"
     "device, which lays screens of text over a C64's picture, and stores them\n"
     "in the device over USB. It also converts configuration images back to\n"
-    "text, installs firmware and fonts through the device's USB bootloader,\n"
-    "and converts C64 character sets into the device's font format. A udev\n"
-    "rule gives the user at the seat access to the device.")
+    "text, shows the screens of a configuration in the terminal or as a PNG\n"
+    "picture before they are on the device, installs firmware and fonts\n"
+    "through the device's USB bootloader, and converts C64 character sets\n"
+    "into the device's font format. A udev rule gives the user at the seat\n"
+    "access to the device.")
 set(VISTALUME_PACKAGE_CONTACT "vistalume developers <vistalume@localhost>" CACHE STRING
     "Maintainer of the Debian package, as \"Name <address>\"")
 set(CPACK_PACKAGE_CONTACT ${VISTALUME_PACKAGE_CONTACT})
@@ -82,7 +84,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps (dpkg-dev) derives the dependencies from the binary, among
-# them libusb-1.0-0 with the version the build linked against.
+# them libusb-1.0-0 and libpng16-16 with the versions the build linked
+# against.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS bash-completion)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/dist/debian/postinst)
