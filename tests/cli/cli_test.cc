@@ -260,6 +260,41 @@ TEST_F(CommandLine, ConvertWarnsAndWrites) {
   EXPECT_EQ(workspace_.read("wide.bin").size(), 16u);
 }
 
+// The warnings, from small texts and images: a text names lines, an image
+// screens and commands; either way the output is written.
+TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
+  const struct {
+    std::string input;
+    std::string warnings;
+  } cases[] = {
+      {"screen\n write 0 0 \"HI\"\n clear 1 60 1\nscreen\n sample 3\n when 1 write 2 50 \"Caf\xC3\xA9\"\n",
+       "warning: line 3: clear starts at column 60; a row ends at column 51\n"
+       "warning: line 6: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
+       "warning: line 6: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more byte "
+       "after it has none\n"},
+      {test::octets({0x56, 0x4C, 0x64, 0x02, 0x02, 'H', 'I', 0x05, 'C', 'a', 'f', 0xC3, 0xA9, 0x00, 0x02, 0x01,
+                     0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x3C, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x01,
+                     0x01, 0x03, 0x00, 0x01, 0x01, 0x02, 0x32, 0x05, 0x01}),
+       "warning: screen 0, command 2: clear starts at column 60; a row ends at column 51\n"
+       "warning: screen 1, command 1: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
+       "warning: screen 1, command 1: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and "
+       "1 more byte after it has none\n"},
+      {"timeout 300\nscreen\n write 0 0x134 \"A\"\n",
+       "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
+       "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
+       "warning: line 3: write starts at column 52; a row ends at column 51\n"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string output = "out" + std::to_string(++number);
+    workspace_.write("in", c.input);
+    RunResult result = workspace_.run({"convert", "in", output});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err.substr(0, result.err.find("SRAM:")), c.warnings);
+    EXPECT_TRUE(workspace_.exists(output));
+  }
+}
+
 TEST_F(CommandLine, FontConvertWritesTheWholeFont) {
   expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
   EXPECT_EQ(workspace_.read("font.bin"), source("data/charset.font"));

@@ -1,0 +1,105 @@
+// Mistakes on the command line of the device commands, with an emulated
+// device attached: each stops with its message and status before anything
+// reaches the device, and leaves every file as it was.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "emulator.h"
+#include "workspace.h"
+
+namespace vl::cli {
+namespace {
+
+using emulator::Device;
+using emulator::Emulator;
+using emulator::Mode;
+using test::Workspace;
+
+// A configuration image of one screen that writes "HI".
+const std::string kImage("VL\x64\x01\x02HI\x00\x01\x01\x01\x01\x00\x00\x02\x00\x00", 17);
+
+// Eleven screens that each use all thirty rows: more SRAM than the device has.
+std::string huge_configuration() {
+  std::string text;
+  for (int screen = 0; screen < 11; ++screen) {
+    text += "screen\n";
+    for (int row = 0; row < 30; ++row) text += " clear " + std::to_string(row) + " 0 1\n";
+  }
+  return text;
+}
+
+struct Mistake {
+  std::string name;
+  std::vector<std::string> args;  // "@" stands for the workspace
+  std::string err;                // likewise
+};
+
+void PrintTo(const Mistake& mistake, std::ostream* os) { *os << mistake.name; }
+
+std::string in_workspace(std::string text, const Workspace& workspace) {
+  for (size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+    text.replace(at, 1, workspace.dir());
+  }
+  return text;
+}
+
+const std::string kReport =
+    "SRAM:\t21707 of 16384 bytes used (-5323 bytes free)\n"
+    "EEPROM:\t 1689 of  4096 bytes used ( 2407 bytes free)\n";
+
+class DeviceMistake : public testing::TestWithParam<Mistake> {};
+
+TEST_P(DeviceMistake, NothingReachesTheDevice) {
+  Workspace workspace;
+  workspace.write("studio.bin", kImage);
+  workspace.write("font.bin", std::string(768, '\x3C'));
+  workspace.write("empty.hex", ":00000001FF\n");
+  workspace.write("huge.conf", huge_configuration());
+  workspace.write("wide.conf", "screen\n write 0 60 \"A\"\n");
+  std::filesystem::create_directory(workspace.path("backup"));
+  const Workspace::Snapshot before = workspace.snapshot();
+
+  Emulator emulator;
+  Device& device = emulator.add_device(Mode::kFirmware);
+  std::vector<std::string> args;
+  for (const std::string& arg : GetParam().args) args.push_back(in_workspace(arg, workspace));
+  emulator::Result result = emulator.run(args);
+
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, in_workspace(GetParam().err, workspace));
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(device.requests().empty()) << "the device received " << device.requests().size() << " requests";
+  EXPECT_EQ(device.mode(), Mode::kFirmware);
+  EXPECT_EQ(workspace.snapshot(), before) << "the run created, changed or removed a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, DeviceMistake,
+    testing::Values(
+        // A mistyped file name never falls back to boot or reset.
+        Mistake{"mistyped_backup", {"bakcup.conf"}, "bakcup.conf: No such file or directory\n"},
+        Mistake{"mistyped_ready", {"rady.conf"}, "rady.conf: No such file or directory\n"},
+        Mistake{"directory", {"@/backup"}, "@/backup: Is a directory\n"},
+        // update refuses what is plainly no firmware.
+        Mistake{"update_with_an_image", {"update", "@/studio.bin"},
+                "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
+        Mistake{"update_with_a_font", {"update", "@/font.bin"},
+                "error: @/font.bin holds the 768 bytes of a font; use 'vistalume font-update @/font.bin'\n"},
+        Mistake{"update_with_an_empty_hex", {"update", "@/empty.hex"},
+                "Trying to parse Intel HEX format...OK\nerror: @/empty.hex: no firmware in the file\n"},
+        // configure sends nothing the device cannot use.
+        Mistake{"configure_beyond_sram", {"configure", "@/huge.conf"},
+                "Reading @/huge.conf...\n" + kReport +
+                    "error: the configuration needs 21707 bytes of SRAM; the device has 16384\n"},
+        Mistake{"configure_strict", {"--strict", "configure", "@/wide.conf"},
+                "Reading @/wide.conf...\n"
+                "error: line 2: write starts at column 60; a row ends at column 51\n"
+                "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
+                "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"}),
+    [](const auto& instance) { return instance.param.name; });
+
+}  // namespace
+}  // namespace vl::cli
