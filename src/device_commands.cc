@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "config.h"
+#include "config_report.h"
 #include "convert.h"
 #include "device.h"
 #include "files.h"
+#include "firmware_check.h"
 #include "font.h"
-#include "footprint.h"
 #include "image.h"
 #include "intelhex.h"
 #include "report.h"
@@ -30,7 +31,7 @@ bool install(Link& link, const std::string& firmware, std::span<const uint8_t> i
   return program(link, kBootloaderWriteFlash, image, address);
 }
 
-bool configure(Link& link, const std::string& input) {
+bool configure(Link& link, const std::string& input, bool strict) {
   bool from_stdin = input.empty() || input.front() == '-';
   if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
   Result<std::vector<uint8_t>> bytes = read_file(from_stdin ? "-" : input);
@@ -40,18 +41,14 @@ bool configure(Link& link, const std::string& input) {
   }
   std::fprintf(stderr, "Reading %s...\n", input.c_str());
 
-  Result<Config> config = read_configuration(*bytes);
+  std::vector<Warning> read_warnings;
+  Result<Config> config = read_configuration(*bytes, read_warnings);
   if (!config) {
     print_error(config.error());
     return false;
   }
   std::vector<uint8_t> image = write_image(*config);
-  std::fputs(memory_report(*config, image.size()).c_str(), stderr);
-  if (image.size() > kEepromBytes) {
-    std::fprintf(stderr, "error: configuration image of %zu bytes does not fit the device's %d bytes of EEPROM\n",
-                 image.size(), kEepromBytes);
-    return false;
-  }
+  if (!report_for_storing(*config, std::move(read_warnings), image.size(), strict)) return false;
 
   if (usb_ping(link.usbasp)) reset(link);
   std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
@@ -71,6 +68,10 @@ bool update(Link& link, const std::string& firmware) {
     print_error(data.error());
     return false;
   }
+  if (Failure wrong = not_firmware(firmware, *data)) {
+    print_error(*wrong);
+    return false;
+  }
   if (has_suffix_ignoring_case(firmware, ".hex")) {
     std::fputs("Trying to parse Intel HEX format...", stderr);
     std::fflush(stderr);
@@ -82,7 +83,7 @@ bool update(Link& link, const std::string& firmware) {
       print_error(image.error());
       return false;
     }
-    std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image->size, image->address);
+    if (image->size > 0) std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image->size, image->address);
     return install(link, firmware, std::span(image->bytes).first(static_cast<size_t>(image->size)),
                    image->address);
   }
@@ -109,7 +110,7 @@ bool font_update(Link& link, const std::string& font) {
 
 bool run_configure(const Invocation& invocation) {
   Link link = prepare_devices();
-  return configure(link, invocation.arguments[0]);
+  return configure(link, invocation.arguments[0], invocation.options.strict);
 }
 
 bool run_update(const Invocation& invocation) {

@@ -416,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kParsing + "FAILED!\nwarning: line 1: checksum mismatch\n"
                              "error: line 2: data at address 0x12000000 lies beyond the 128 KiB image\n"},
         BadUpload{"hex_without_data", "fw.hex", ":00000001FF\n", {"update"},
-                  kParsing + "OK\nParsed 0 bytes starting at 0xFFFFFFFF\nerror: fw.hex: no firmware in the file\n"},
+                  kParsing + "OK\nerror: fw.hex: no firmware in the file\n"},
         BadUpload{"bin_empty", "fw.bin", "", {"update"}, "error: fw.bin: no firmware in the file\n"},
         BadUpload{"bin_beyond_flash", "fw.bin", std::string(65537, '\x5A'), {"update"},
                   "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},

@@ -225,7 +225,7 @@ TEST_F(Upload, RefusedFilesSendNothing) {
        "Trying to parse Intel HEX format...FAILED!\n"
        "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
       {"update", File("empty.hex", ":00000001FF\n"),
-       "Trying to parse Intel HEX format...OK\nParsed 0 bytes starting at 0xFFFFFFFF\n"
+       "Trying to parse Intel HEX format...OK\n"
        "error: " + (dir_ / "empty.hex").string() + ": no firmware in the file\n"},
       {"update", (dir_ / "missing.bin").string(), (dir_ / "missing.bin").string() + ": No such file or directory\n"},
       {"font-update", (dir_ / "missing.fnt").string(),
