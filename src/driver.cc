@@ -174,7 +174,9 @@ int run(int argc, char* argv[]) {
   // (a full disk, a closed stream) shows only here.
   errno = 0;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    if (status == 0) print_error(system_error("standard output", errno));
+    // A command's own flush may have met the failure and left no reason.
+    if (status == 0) print_error(errno ? system_error("standard output", errno)
+                                       : Error("could not write to standard output"));
     return 1;
   }
   return status;

@@ -101,5 +101,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"}),
     [](const auto& instance) { return instance.param.name; });
 
+// What identify prints on standard output does not arrive: the run fails.
+TEST(StandardOutput, IdentifyOntoAFullDiskFails) {
+  Emulator emulator;
+  emulator.add_device(Mode::kFirmware);
+  emulator::Result result = emulator.run_program("/bin/sh", {"-c", "exec \"$0\" identify > /dev/full", VL_TOOL});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "error: could not write to standard output\n");
+}
+
 }  // namespace
 }  // namespace vl::cli

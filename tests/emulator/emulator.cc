@@ -206,6 +206,10 @@ struct Emulator::Testbed {
 // submitted to it. A node outlives its device's removal: the child may
 // still reap from it.
 struct Emulator::Node {
+  // Spelled out: clang 14 makes no aggregate from emplace_back's arguments.
+  Node(Emulator* owner, Device* shown, Mode as, std::string path)
+      : emulator(owner), device(shown), mode(as), devnode(std::move(path)) {}
+
   Emulator* emulator;
   Device* device;
   Mode mode;
