@@ -2,14 +2,14 @@
 
 #include "driver.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "test_support.h"
 
 namespace vl {
 namespace {
@@ -21,9 +21,7 @@ namespace fs = std::filesystem;
 class SelectTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::path(testing::TempDir()) / "driver_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_scratch_dir("driver_test");
     previous_ = fs::current_path();
     fs::current_path(dir_);
   }
@@ -127,13 +125,6 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
     EXPECT_EQ(select({c.word}), c.expected) << c.word;
     EXPECT_EQ(!selection && selection.error().plain, c.plain) << c.word;
   }
-}
-
-TEST(Pause, OnlyWhenLaunchedDirectlyOnATerminal) {
-  EXPECT_TRUE(started_outside_prompt(true, 4000, 4000));
-  EXPECT_FALSE(started_outside_prompt(true, 3999, 4000));  // a shell leads the session
-  EXPECT_FALSE(started_outside_prompt(false, 4000, 4000)); // never waits on a pipe
-  EXPECT_FALSE(started_outside_prompt(false, 3999, 4000));
 }
 
 TEST(Help, ListsEveryCommandOfTheTable) {

@@ -1,7 +1,6 @@
 #include "driver.h"
 
 #include <getopt.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +10,7 @@
 
 #include "commands.h"
 #include "options.h"
+#include "platform.h"
 #include "report.h"
 
 namespace vl {
@@ -54,19 +54,12 @@ std::string help_lines(const std::vector<std::pair<std::string, std::string_view
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-void wait_for_enter() {
-  std::fputs("Press Enter to continue . . . ", stdout);
-  std::fflush(stdout);
-  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-  }
-}
-
 // A window that a launcher opened closes as soon as the tool ends, taking
 // the help with it: hold it until the user has read it.
 void pause_if_started_outside_prompt() {
-  if (!started_outside_prompt(isatty(STDIN_FILENO), getsid(0), getpid())) return;
+  if (!started_outside_prompt()) return;
   std::fputs("\n!THIS IS A COMMANDLINE APPLICTION, PLEASE RUN IT FROM A COMMAND PROMPT INSTEAD!\n\n", stdout);
-  wait_for_enter();
+  wait_for_key();
 }
 
 // getopt_long's view of the option table.
@@ -88,6 +81,30 @@ GetoptTables getopt_tables() {
   }
   tables.long_options.push_back({nullptr, 0, nullptr, 0});
   return tables;
+}
+
+// The C libraries word the option parser's complaints differently, and on
+// Windows it names the program by its full path: the tool words them itself,
+// as glibc does, so that they are the same everywhere. short_name is 0 when
+// word was a long option.
+std::string option_complaint(const char* program, const char* word, int short_name) {
+  std::span<const OptionSpec> table = option_table();
+  std::string complaint = program_name(program) + ": ";
+  if (short_name != 0) {
+    // Only a known option that lacks its value leaves the parser unhappy.
+    bool known = std::ranges::find(table, short_name, &OptionSpec::short_name) != table.end();
+    return complaint + (known ? "option requires an argument -- '" : "invalid option -- '") +
+           static_cast<char>(short_name) + "'\n";
+  }
+  std::string_view text = std::string_view(word).substr(2);
+  std::string_view name = text.substr(0, text.find('='));
+  // An exact name wins over the first name it abbreviates.
+  auto found = std::ranges::find(table, name, &OptionSpec::long_name);
+  if (found == table.end())
+    found = std::ranges::find_if(table, [&](const OptionSpec& spec) { return spec.long_name.starts_with(name); });
+  if (found == table.end()) return complaint + "unrecognized option '" + word + "'\n";
+  return complaint + "option '--" + std::string(found->long_name) +
+         (found->value.empty() ? "' doesn't allow an argument\n" : "' requires an argument\n");
 }
 
 const OptionSpec* find_option(int short_name, int long_index) {
@@ -118,10 +135,6 @@ std::string help_text() {
   return text + std::string(kFilesHelp);
 }
 
-bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process) {
-  return stdin_is_terminal && session == process;
-}
-
 namespace {
 
 // The help, after what the command line lacks; a launcher's window waits.
@@ -135,9 +148,14 @@ int run_command_line(int argc, char* argv[]) {
   GetoptTables tables = getopt_tables();
   Options options;
   optind = 0;  // a full restart of the option parser, so that run can run again
+  opterr = 0;
   for (int index = 0, name; (name = getopt_long(argc, argv, tables.short_options.c_str(),
                                                   tables.long_options.data(), &index)) != -1;) {
-    const OptionSpec* spec = name == '?' || name == ':' ? nullptr : find_option(name, index);
+    if (name == '?') {
+      std::fputs(option_complaint(argv[0], argv[optind - 1], optopt).c_str(), stderr);
+      return 1;
+    }
+    const OptionSpec* spec = find_option(name, index);
     if (!spec) return 1;
     if (auto refused = spec->apply(options, optarg ? optarg : "")) {
       print_error(*refused);

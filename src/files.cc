@@ -11,6 +11,8 @@
 #include <memory>
 #include <random>
 
+#include "platform.h"
+
 namespace vl {
 
 namespace {
@@ -175,10 +177,11 @@ Result<std::vector<uint8_t>> read_file(const std::string& filename) {
   errno = 0;
   std::vector<uint8_t> data;
   if (names_standard_stream(filename)) {
+    use_binary_mode(stdin);
     if (!read_all(stdin, data)) return system_error(filename, errno);
     return data;
   }
-  FilePtr file(std::fopen(filename.c_str(), "rb"));
+  FilePtr file(open_file(filename, "rb"));
   if (!file || !read_all(file.get(), data)) return system_error(filename, errno);
   return data;
 }
@@ -186,6 +189,7 @@ Result<std::vector<uint8_t>> read_file(const std::string& filename) {
 Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
   errno = 0;
   if (names_standard_stream(filename)) {
+    use_binary_mode(stdout);
     if (!write_all(stdout, data)) return system_error(filename, errno);
     return std::nullopt;
   }

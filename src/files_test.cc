@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -44,13 +46,11 @@ void put(const fs::path& path, std::string_view text) {
 class FilesTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = fs::path(testing::TempDir()) / "files_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_scratch_dir("files_test");
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  std::string path(std::string_view name) const { return dir_ / name; }
+  std::string path(std::string_view name) const { return utf8(dir_ / name); }
   // The names in the directory: a temporary left behind shows here.
   std::set<std::string> entries() const {
     std::set<std::string> names;

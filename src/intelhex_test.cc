@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -180,9 +182,10 @@ class ObjcopyHex : public testing::Test {
   std::filesystem::path dir_;
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "intelhex_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+#ifdef _WIN32
+    GTEST_SKIP() << "binutils' objcopy runs only on the build machine";
+#endif
+    dir_ = make_scratch_dir("intelhex_test");
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 

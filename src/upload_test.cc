@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 #include <cerrno>
 #include <cstring>
 #include <cstdlib>
@@ -23,9 +25,7 @@ class UploadRefusal : public testing::Test {
   Link link_ = prepare_devices();
 
   void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "upload_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
+    dir_ = make_scratch_dir("upload_test");
     link_.vistalume.path = link_.usbasp.path = "usb:no-such-device";
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }

@@ -1,0 +1,32 @@
+// Helpers that several unit tests share.
+#pragma once
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <gtest/gtest.h>
+
+namespace vl {
+
+// A path as the tool takes file names: in UTF-8, on Windows too, where a
+// path's own string would be in the system's code page.
+inline std::string utf8(const std::filesystem::path& path) {
+  std::u8string name = path.u8string();
+  return {name.begin(), name.end()};
+}
+
+// Creates a new empty directory below GoogleTest's temporary directory.
+inline std::filesystem::path make_scratch_dir(std::string_view prefix) {
+  std::random_device random;
+  for (;;) {
+    std::filesystem::path dir =
+        std::filesystem::path(testing::TempDir()) / (std::string(prefix) + "." + std::to_string(random()));
+    // Fails without harm when the name is taken.
+    if (std::filesystem::create_directory(dir)) return dir;
+  }
+}
+
+}  // namespace vl
