@@ -47,7 +47,7 @@ if(VISTALUME_TESTS)
   # Every shipped example must convert, fit the device and survive the trip
   # image -> text -> image unchanged.
   add_test(NAME examples.round-trip
-           COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-examples $<TARGET_FILE:vistalume>)
+           COMMAND ${PROJECT_SOURCE_DIR}/scripts/check-examples ${VISTALUME_RUN})
   set_tests_properties(examples.round-trip PROPERTIES TIMEOUT 120)
 
   find_program(VISTALUME_MAN man)

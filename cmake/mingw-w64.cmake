@@ -22,8 +22,9 @@ set(ENV{PKG_CONFIG_PATH} "")
 # One file to copy: no libstdc++, libgcc or winpthread DLL beside the exe.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
-# Tests and test discovery run the exe under Wine.
+# The tests run the exes under Wine (Debian's wine64 installs it outside the
+# PATH), in a Wine prefix of the build's own and without Wine's chatter.
 find_program(VISTALUME_WINE NAMES wine64 wine PATHS /usr/lib/wine NO_CMAKE_FIND_ROOT_PATH)
 if(VISTALUME_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${VISTALUME_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${VISTALUME_WINE})
 endif()

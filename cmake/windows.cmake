@@ -16,3 +16,13 @@ target_sources(vistalume PRIVATE ${vistalume_windows_dir}/manifest.rc ${PROJECT_
 if(VISTALUME_TESTS)
   target_sources(vistalume_tests PRIVATE ${vistalume_windows_dir}/manifest.rc)
 endif()
+
+# build/windows/vistalume runs the exe under Wine, for the tests that run the
+# tool by its name and by hand.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "' '" wine)
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/vistalume
+       CONTENT "#!/bin/sh\nexec '${wine}' '$<TARGET_FILE:vistalume>' \"$@\"\n"
+       FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  set(VISTALUME_RUN ${PROJECT_BINARY_DIR}/vistalume)
+endif()
