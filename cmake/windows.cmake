@@ -26,3 +26,6 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
        FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
   set(VISTALUME_RUN ${PROJECT_BINARY_DIR}/vistalume)
 endif()
+
+# A static libpng names zlib only among pkg-config's private libraries.
+target_link_libraries(vistalume_core PUBLIC ${LIBPNG_STATIC_LIBRARIES})

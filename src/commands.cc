@@ -8,6 +8,7 @@
 
 #include "convert_commands.h"
 #include "device_commands.h"
+#include "platform.h"
 #include "preview_command.h"
 
 namespace vl {
@@ -44,7 +45,7 @@ const CommandSpec& configure_command() { return kCommands[0]; }
 // be read; otherwise why not, as an errno value. A directory is no file.
 int file_error(const std::string& path) {
   if (path == "-") return 0;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::FILE* file = open_file(path, "rb");
   if (!file) return errno;
   struct stat status;
   bool is_directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
