@@ -15,8 +15,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-# pkg-config must see only the cross-built libusb, never the host's.
-set(ENV{PKG_CONFIG_LIBDIR} "${VISTALUME_WINDOWS_DEPS}/lib/pkgconfig")
+# pkg-config must see only the libraries built for Windows, never the host's.
+set(ENV{PKG_CONFIG_LIBDIR} "${VISTALUME_WINDOWS_DEPS}/lib/pkgconfig:/usr/x86_64-w64-mingw32/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
 # One file to copy: no libstdc++, libgcc or winpthread DLL beside the exe.

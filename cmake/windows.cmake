@@ -27,5 +27,6 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
   set(VISTALUME_RUN ${PROJECT_BINARY_DIR}/vistalume)
 endif()
 
-# A static libpng names zlib only among pkg-config's private libraries.
-target_link_libraries(vistalume_core PUBLIC ${LIBPNG_STATIC_LIBRARIES})
+# A static libpng needs zlib, which pkg-config names only for static links;
+# -static picks MinGW's libz.a.
+target_link_libraries(vistalume_core PUBLIC z)
