@@ -39,14 +39,14 @@ bool writes_text(const std::string& output, bool input_is_image) {
   return input_is_image;
 }
 
-// The content of an existing regular file that the tool reads as
-// configuration text; nothing for anything else. A device or a pipe is
-// never read.
+// The content of an existing regular file that holds text rather than an
+// image; nothing for anything else. A draft with a mistake in it is as
+// precious as a finished configuration. A device or a pipe is never read.
 std::optional<std::vector<uint8_t>> configuration_text_in(const std::string& name) {
   struct stat status;
   if (name.starts_with('-') || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   Result<std::vector<uint8_t>> bytes = read_file(name);
-  if (!bytes || bytes->empty() || is_image(*bytes) || !read_configuration(*bytes)) return std::nullopt;
+  if (!bytes || bytes->empty() || is_image(*bytes)) return std::nullopt;
   return std::move(*bytes);
 }
 

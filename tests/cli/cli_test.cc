@@ -239,6 +239,12 @@ TEST_F(CommandLine, ConvertKeepsAReplacedConfigurationText) {
   workspace_.write("out.bin", kImage);
   expect_run({"convert", "example.conf", "out.bin"}, 0, "", kImageReport);
   EXPECT_FALSE(workspace_.exists("out.bin~"));
+
+  // A draft that does not read yet is kept all the same.
+  workspace_.write("draft.conf", kBroken);
+  expect_run({"convert", "example.bin", "draft.conf"}, 0, "",
+             "note: kept the previous draft.conf as draft.conf~\n" + kTextReport);
+  EXPECT_EQ(workspace_.read("draft.conf~"), kBroken);
 }
 
 TEST_F(CommandLine, ConvertInPlace) {
