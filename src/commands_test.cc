@@ -144,7 +144,10 @@ TEST(Completion, OffersEveryCommandOfTheTable) {
   start += marker.size();
   std::string listed = script.substr(start, script.find('\'', start) - start);
   std::string expected;
-  for (const CommandSpec& command : command_table()) expected += (expected.empty() ? "" : " ") + std::string(command.name);
+  for (const CommandSpec& command : command_table()) {
+    if (!expected.empty()) expected += ' ';
+    expected += command.name;
+  }
   EXPECT_EQ(listed, expected);
 }
 

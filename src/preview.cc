@@ -100,7 +100,10 @@ void append_cell(const Cell& cell, std::string& out) {
 std::string frame(const ScreenCells& cells) {
   std::string out = rulers() + border();
   for (int r = 0; r < kNumRows; ++r) {
-    out += (r < 10 ? " " : "") + std::to_string(r) + " |";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict) about "" + std::string.
+    if (r < 10) out += ' ';
+    out += std::to_string(r);
+    out += " |";
     for (const Cell& cell : cells[r]) append_cell(cell, out);
     out += "|\n";
   }

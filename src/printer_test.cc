@@ -102,7 +102,7 @@ std::string Dump(const Config& config) {
   for (const std::string& text : config.strings) out += "string [" + text + "]\n";
   for (const Control& control : config.controls) {
     out += "control pin " + std::to_string(control.pin) + " mode " + std::to_string(control.mode) + " screens";
-    for (uint8_t screen : control.screens) out += " " + std::to_string(screen);
+    for (uint8_t screen : control.screens) out += ' ' + std::to_string(screen);
     out += "\n";
   }
   auto dump_list = [&](const CommandList& list) {
@@ -116,7 +116,7 @@ std::string Dump(const Config& config) {
     dump_list(screen.commands);
     for (const Sample& sample : screen.samples) {
       out += " sample";
-      for (uint8_t pin : sample.pins) out += " " + std::to_string(pin);
+      for (uint8_t pin : sample.pins) out += ' ' + std::to_string(pin);
       out += "\n";
       for (size_t v = 0; v < sample.command_lists.size(); ++v) {
         out += " list " + std::to_string(v) + "\n";

@@ -124,11 +124,19 @@ TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
   EXPECT_EQ(Error("B", 9), "line 9: 'B': symbol refers to itself");
 }
 
+// The symbol letter followed by number: built by appending, since GCC 12
+// warns (-Wrestrict) about "S" + std::to_string(n) in optimised builds.
+std::string Symbol(char letter, int number) {
+  std::string name(1, letter);
+  name += std::to_string(number);
+  return name;
+}
+
 TEST_F(StringListTest, LongChainExpandsWithoutDeepRecursion) {
   constexpr int kChain = 1000000;
   Define("S0", "end");
-  for (int i = 1; i <= kChain; ++i) Define("S" + std::to_string(i), "S" + std::to_string(i - 1));
-  EXPECT_EQ(Append("S" + std::to_string(kChain)), (Words{"end"}));
+  for (int i = 1; i <= kChain; ++i) Define(Symbol('S', i), Symbol('S', i - 1));
+  EXPECT_EQ(Append(Symbol('S', kChain)), (Words{"end"}));
 }
 
 TEST_F(StringListTest, ExponentialExpansionIsCut) {
@@ -138,8 +146,8 @@ TEST_F(StringListTest, ExponentialExpansionIsCut) {
     list_ = StringList();
     Define("A0", base);
     for (int i = 1; i <= 40; ++i) {
-      std::string previous = "A" + std::to_string(i - 1);
-      Define("A" + std::to_string(i), previous + " " + previous);
+      std::string previous = Symbol('A', i - 1);
+      Define(Symbol('A', i), previous + " " + previous);
     }
     EXPECT_EQ(Error("A40", 2), "line 2: text expands to more than 8388608 words");
   }
