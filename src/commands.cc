@@ -31,6 +31,7 @@ constexpr CommandSpec kCommands[] = {
     {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
     {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
     {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},
+    {"list", 0, {}, "list", "list attached devices: place on the bus, mode, USB ID, serial number", run_list},
 };
 
 bool chooses(const CommandSpec& command, std::string_view word) {

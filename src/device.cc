@@ -1,135 +1,115 @@
 #include "device.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <span>
-#include <thread>
-
 
 namespace vl {
 
 namespace {
 
-constexpr int kAttempts = 5;
-constexpr int kMaxDots = 10;
-constexpr size_t kIdentificationSize = 64;
+// The firmware's requests.
+constexpr uint8_t kEnterBootloader = 1;
+constexpr uint8_t kRestart = 2;
+constexpr uint8_t kIdentify = 3;
+constexpr uint8_t kStoreConfiguration = 4;
+// The bootloader's requests.
+constexpr uint8_t kConnect = 1;
+constexpr uint8_t kStartApplication = 2;
+constexpr uint8_t kReadFlash = 4;
+constexpr uint8_t kWriteFlash = 6;
 
-void pause_one_second() { std::this_thread::sleep_for(std::chrono::seconds(1)); }
+constexpr size_t kIdentificationBytes = 64;
 
-void progress(const char* text) {
-  std::fputs(text, stderr);
-  std::fflush(stderr);
-}
+constexpr UsbIds kBothIds[] = {kFirmwareComponent.ids, kBootloaderComponent.ids};
 
-DeviceInfo device_info(const char* role, uint16_t vid, uint16_t pid) {
-  DeviceInfo info;
-  info.path = "usb";
-  info.role = role;
-  info.vid = vid;
-  info.pid = pid;
-  return info;
+DeviceMode mode_of(const UsbAttached& usb) {
+  return usb.ids == kFirmwareComponent.ids ? DeviceMode::kFirmware : DeviceMode::kBootloader;
 }
 
 }  // namespace
 
-Link prepare_devices() {
-  return Link{
-      .vistalume = device_info("Vistalume", 0x1D50, 0x6100),
-      .usbasp = device_info("Bootloader", 0x16C0, 0x05DC),
-  };
+const Component& component(DeviceMode mode) {
+  return mode == DeviceMode::kFirmware ? kFirmwareComponent : kBootloaderComponent;
 }
 
-void failed(const DeviceInfo& device) {
-  std::fprintf(stderr, "error: failed to open %s device \"%s\" (%04X:%04X)\n", device.role.c_str(),
-               device.path.c_str(), device.vid, device.pid);
-  usb_hint_if_denied(device);
-}
-
-bool identify(Link& link) {
-  if (usb_ping(link.vistalume)) {
-    uint8_t reply[kIdentificationSize] = {};
-    int received = usb_receive(link.vistalume, kFirmwareIdentify, 0, 0, reply, link.usb_quiet);
-    // A failed transfer has had its message; an empty reply needs one too.
-    if (received == 0 && !link.usb_quiet) std::fputs("error: the device sent no identification\n", stderr);
-    if (received <= 0) return false;
-    // The text ends at its NUL byte, or with the bytes received.
-    std::span<const uint8_t> bytes(reply, static_cast<size_t>(received));
-    auto end = std::find(bytes.begin(), bytes.end(), 0);
-    std::fwrite(bytes.data(), 1, static_cast<size_t>(end - bytes.begin()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-    return true;
+UsbResult<std::vector<Attached>> attached_devices() {
+  UsbResult<std::vector<UsbAttached>> listed = usb_list(kBothIds);
+  if (!listed) return listed.error();
+  std::vector<Attached> devices;
+  for (UsbAttached& usb : *listed) {
+    DeviceMode mode = mode_of(usb);
+    devices.push_back({std::move(usb), mode});
   }
-  if (usb_ping(link.usbasp)) {
-    std::fputs("USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n", stderr);
-    return true;
-  }
-  failed(link.vistalume);
-  failed(link.usbasp);
-  return false;
+  return devices;
 }
 
-bool wait(Link& link, const DeviceInfo& device, std::string_view message) {
-  std::fwrite(message.data(), 1, message.size(), stderr);
-  std::fflush(stderr);
-  link.usb_quiet = true;
-  for (int dots = 1;; ++dots) {
-    pause_one_second();
-    progress(".");
-    if (dots == kMaxDots) return false;
-    if (usb_ping(device)) break;
-  }
-  std::fputc('\n', stderr);
-  identify(link);
-  return true;
+std::string describe(const Attached& device) {
+  char ids[16];
+  std::snprintf(ids, sizeof ids, "%04X:%04X", device.usb.ids.vid, device.usb.ids.pid);
+  std::string line = device.usb.place + " " + component(device.mode).name + " " + ids;
+  if (device.usb.serial) line += " " + *device.usb.serial;
+  return line;
 }
 
-bool reset(Link& link) {
-  if (usb_ping(link.vistalume)) {
-    usb_control(link.vistalume, kFirmwareRestart, link.usb_quiet);
-  } else if (usb_ping(link.usbasp)) {
-    link.usb_quiet = true;
-    usb_control(link.usbasp, kBootloaderConnect, link.usb_quiet);
-    usb_control(link.usbasp, kBootloaderStartApplication, link.usb_quiet);
-  } else {
-    failed(link.vistalume);
-    failed(link.usbasp);
-    return false;
-  }
-  return wait(link, link.vistalume, "Resetting device");
+bool is_meant(const Attached& device, std::string_view spec) {
+  if (spec == device.usb.place) return true;
+  if (spec.starts_with("usb:")) spec.remove_prefix(4);
+  return device.usb.serial && *device.usb.serial == spec;
 }
 
-bool boot(Link& link) {
-  if (usb_ping(link.usbasp)) {
-    std::fputs("Device already in bootloader mode\n", stderr);
-    return true;
+std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
+  const UsbIds ids[] = {component(mode).ids};
+  UsbResult<std::vector<UsbAttached>> listed = usb_list(ids);
+  if (!listed) return std::nullopt;
+  for (UsbAttached& usb : *listed) {
+    if (usb.place == place) return Attached{std::move(usb), mode};
   }
-  if (!usb_ping(link.vistalume)) {
-    failed(link.vistalume);
-    return false;
-  }
-  bool quiet = link.usb_quiet;
-  link.usb_quiet = true;
-  for (int attempt = 0; attempt < kAttempts; ++attempt)
-    if (usb_control(link.vistalume, kFirmwareEnterBootloader, link.usb_quiet) >= 0) break;
-  link.usb_quiet = quiet;
-  // The firmware may leave before its answer gets through, so the bootloader
-  // is waited for whatever the attempts gave.
-  return wait(link, link.usbasp, "Entering bootloader");
+  return std::nullopt;
 }
 
-// Up to five silent attempts, one right after the other.
-bool store_configuration(Link& link, std::span<const uint8_t> image) {
-  bool quiet = link.usb_quiet;
-  link.usb_quiet = true;
-  bool stored = false;
-  for (int attempt = 0; attempt < kAttempts && !stored; ++attempt)
-    stored = usb_send(link.vistalume, kFirmwareStoreConfiguration, 0, 0, image, link.usb_quiet) ==
-             static_cast<int>(image.size());
-  link.usb_quiet = quiet;
-  return stored;
+UsbResult<Firmware> Firmware::open(const std::string& place) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids);
+  if (!usb) return usb.error();
+  return Firmware(std::move(*usb));
 }
 
+UsbFailure Firmware::enter_bootloader() { return usb_.control_out(kEnterBootloader, 0, {}); }
+
+UsbFailure Firmware::restart() { return usb_.control_out(kRestart, 0, {}); }
+
+UsbResult<std::vector<uint8_t>> Firmware::identify() {
+  std::vector<uint8_t> reply(kIdentificationBytes);
+  UsbResult<size_t> received = usb_.control_in(kIdentify, 0, reply);
+  if (!received) return received.error();
+  reply.resize(*received);
+  return reply;
+}
+
+UsbFailure Firmware::store_configuration(std::span<const uint8_t> image) {
+  return usb_.control_out(kStoreConfiguration, 0, image);
+}
+
+UsbResult<Bootloader> Bootloader::open(const std::string& place) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids);
+  if (!usb) return usb.error();
+  return Bootloader(std::move(*usb));
+}
+
+UsbFailure Bootloader::connect() { return usb_.control_out(kConnect, 0, {}); }
+
+UsbFailure Bootloader::write_block(uint16_t address, const FlashBlock& block) {
+  return usb_.control_out(kWriteFlash, address, block);
+}
+
+UsbFailure Bootloader::read_block(uint16_t address, FlashBlock& block) {
+  UsbResult<size_t> received = usb_.control_in(kReadFlash, address, block);
+  if (!received) return received.error();
+  if (*received != block.size()) {
+    return UsbError{kUsbShortTransfer, "could not read flash: the bootloader sent " + std::to_string(*received) + " of " +
+                           std::to_string(block.size()) + " bytes"};
+  }
+  return std::nullopt;
+}
+
+UsbFailure Bootloader::start_application() { return usb_.control_out(kStartApplication, 0, {}); }
 
 }  // namespace vl

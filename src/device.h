@@ -1,52 +1,88 @@
-// Commands that act on the attached device, which shows itself on USB either
-// as its firmware or, in bootloader mode, as its bootloader.
+// The device on the bus: it shows itself either as its firmware or, in
+// bootloader mode, as its bootloader, always at the same place. Each of the
+// two answers its own requests, named here; nothing else knows their numbers.
 #pragma once
 
+#include <array>
 #include <cstdint>
-#include <string>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "usb.h"
 
 namespace vl {
 
-// Requests understood by the firmware.
-inline constexpr uint8_t kFirmwareEnterBootloader = 1;
-inline constexpr uint8_t kFirmwareRestart = 2;
-inline constexpr uint8_t kFirmwareIdentify = 3;
-inline constexpr uint8_t kFirmwareStoreConfiguration = 4;
-// Requests understood by the bootloader.
-inline constexpr uint8_t kBootloaderConnect = 1;
-inline constexpr uint8_t kBootloaderStartApplication = 2;
-inline constexpr uint8_t kBootloaderWriteFlash = 6;
+enum class DeviceMode { kFirmware, kBootloader };
 
-// The device as one run sees it.
-struct Link {
-  DeviceInfo vistalume;  // the firmware
-  DeviceInfo usbasp;     // the bootloader
-  // Silences the transport during retries and waits. A command may leave it
-  // set for the rest of the run.
-  bool usb_quiet = false;
+// How each mode shows itself on USB.
+struct Component {
+  DeviceMode mode;
+  const char* role;  // for messages: "Vistalume", "Bootloader"
+  const char* name;  // for the device list: "firmware", "bootloader"
+  UsbIds ids;
+};
+inline constexpr Component kFirmwareComponent{DeviceMode::kFirmware, "Vistalume", "firmware", {0x1D50, 0x6100}};
+inline constexpr Component kBootloaderComponent{DeviceMode::kBootloader, "Bootloader", "bootloader", {0x16C0, 0x05DC}};
+const Component& component(DeviceMode mode);
+
+// The bootloader writes and reads flash in blocks of this size.
+inline constexpr size_t kFlashBlockBytes = 64;
+using FlashBlock = std::array<uint8_t, kFlashBlockBytes>;
+
+// One attached device in either mode.
+struct Attached {
+  UsbAttached usb;
+  DeviceMode mode = DeviceMode::kFirmware;
 };
 
-// The device on any bus, with no serial number asked for.
-Link prepare_devices();
+// Every attached device in either mode, in libusb's order.
+UsbResult<std::vector<Attached>> attached_devices();
 
-// "error: failed to open ROLE device "PATH" (VID:PID)" on standard error.
-void failed(const DeviceInfo& device);
+// "1-3 firmware 1D50:6100 A1B2": place, mode, USB ID and serial number.
+std::string describe(const Attached& device);
 
-// Prints the firmware's identification text on standard output, or a line
-// about the bootloader on standard error.
-bool identify(Link& link);
-// Prints message, then a dot a second until the device is present (at most
-// nine tests), then identifies it.
-bool wait(Link& link, const DeviceInfo& device, std::string_view message);
-// Restarts the firmware, or leaves the bootloader, and waits for the firmware.
-bool reset(Link& link);
-// Puts the device into its bootloader and waits for it there.
-bool boot(Link& link);
-// Sends a configuration image to the firmware; true once it took it whole.
-bool store_configuration(Link& link, std::span<const uint8_t> image);
+// Whether SPEC (from --device) means this device: its place on the bus, its
+// serial number, or its serial number as "usb:SERIAL".
+bool is_meant(const Attached& device, std::string_view spec);
+
+// The device at that place in that mode, if it is there now.
+std::optional<Attached> device_at(const std::string& place, DeviceMode mode);
+
+// The device's application.
+class Firmware {
+ public:
+  static UsbResult<Firmware> open(const std::string& place);
+
+  UsbFailure enter_bootloader();
+  UsbFailure restart();
+  // The identification reply as received: up to 64 bytes, its text ended by
+  // a NUL byte where it holds one.
+  UsbResult<std::vector<uint8_t>> identify();
+  // The device keeps the image as its configuration and restarts.
+  UsbFailure store_configuration(std::span<const uint8_t> image);
+
+ private:
+  explicit Firmware(UsbDevice usb) : usb_(std::move(usb)) {}
+  UsbDevice usb_;
+};
+
+// The device's bootloader, which writes the application's flash.
+class Bootloader {
+ public:
+  static UsbResult<Bootloader> open(const std::string& place);
+
+  // Opens every exchange with the bootloader.
+  UsbFailure connect();
+  UsbFailure write_block(uint16_t address, const FlashBlock& block);
+  UsbFailure read_block(uint16_t address, FlashBlock& block);
+  UsbFailure start_application();
+
+ private:
+  explicit Bootloader(UsbDevice usb) : usb_(std::move(usb)) {}
+  UsbDevice usb_;
+};
 
 }  // namespace vl

@@ -1,14 +1,26 @@
 #include "device_commands.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
+
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "config.h"
 #include "config_report.h"
 #include "convert.h"
 #include "device.h"
+#include "device_lock.h"
 #include "files.h"
 #include "firmware_check.h"
 #include "font.h"
@@ -17,21 +29,418 @@
 #include "report.h"
 #include "upload.h"
 
+#ifndef VISTALUME_UDEV_RULE
+#define VISTALUME_UDEV_RULE "60-vistalume.rules"
+#endif
+
 namespace vl {
 
 namespace {
 
-// An empty image would still send its closing block of 0xFF to address 0
-// and wipe the start of the application: there is nothing to install.
-bool install(Link& link, const std::string& firmware, std::span<const uint8_t> image, uint32_t address) {
-  if (image.empty()) {
-    std::fprintf(stderr, "error: %s: no firmware in the file\n", firmware.c_str());
-    return false;
-  }
-  return program(link, kBootloaderWriteFlash, image, address);
+constexpr int kAttempts = 5;
+// How long a second run waits for the first to let go of the device.
+constexpr auto kLockPatience = std::chrono::seconds(5);
+constexpr const char* kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
+
+bool stderr_is_terminal() {
+#ifdef _WIN32
+  return _isatty(_fileno(stderr));
+#else
+  return isatty(fileno(stderr));
+#endif
 }
 
-bool configure(Link& link, const std::string& input, bool strict) {
+void progress(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
+std::string seconds_text(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// Where the device is no user could open it, the udev rule that ships with
+// the tool is most likely missing.
+void hint_if_denied(const UsbError& error) {
+  if (!error.denied()) return;
+  std::fputs("hint: access denied; install the udev rule " VISTALUME_UDEV_RULE
+             " and replug the device (see 'man vistalume')\n",
+             stderr);
+}
+
+void report_usb(const UsbError& error) {
+  print_error(error.message);
+  hint_if_denied(error);
+}
+
+// "error: failed to open Vistalume device "usb" (1D50:6100)"
+void report_absent(const Options& options, const Component& missing) {
+  char line[160];
+  std::snprintf(line, sizeof line, "failed to open %s device \"%s\" (%04X:%04X)", missing.role,
+                options.device.empty() ? "usb" : options.device.c_str(), missing.ids.vid, missing.ids.pid);
+  print_error(line);
+}
+
+void report_both_absent(const Options& options) {
+  report_absent(options, kFirmwareComponent);
+  report_absent(options, kBootloaderComponent);
+}
+
+// The device a command talks to, once it is chosen: the place stays while
+// the device moves between firmware and bootloader.
+struct Target {
+  Attached device;
+  std::optional<DeviceLock> lock;
+};
+
+enum class Found { kOne, kNone, kMany, kBroken };
+
+struct Search {
+  Found found = Found::kNone;
+  std::optional<Attached> device;
+};
+
+// The device that --device means, or the only one attached. Prints only
+// what the caller cannot: a bus that cannot be read, the candidates when
+// more than one could be meant, and why a device could not be asked for its
+// serial number.
+Search find_device(const Options& options) {
+  UsbResult<std::vector<Attached>> attached = attached_devices();
+  if (!attached) {
+    print_error(attached.error().message);
+    return {Found::kBroken, std::nullopt};
+  }
+  std::vector<Attached> candidates;
+  for (const Attached& device : *attached) {
+    if (options.device.empty() || is_meant(device, options.device)) candidates.push_back(device);
+  }
+  if (candidates.size() > 1) {
+    print_error(std::to_string(candidates.size()) +
+                " devices could be meant; choose one with --device PLACE or --device SERIAL:");
+    for (const Attached& device : candidates) std::fprintf(stderr, "  %s\n", describe(device).c_str());
+    return {Found::kMany, std::nullopt};
+  }
+  if (candidates.empty()) {
+    for (const Attached& device : *attached) {
+      if (!device.usb.unreadable) continue;
+      std::fprintf(stderr, "warning: %s\n", device.usb.unreadable->message.c_str());
+      hint_if_denied(*device.usb.unreadable);
+    }
+    return {Found::kNone, std::nullopt};
+  }
+  return {Found::kOne, candidates.front()};
+}
+
+std::optional<Target> lock_device(const Attached& device) {
+  Result<DeviceLock> lock = DeviceLock::take(device.usb.place, kLockPatience);
+  if (!lock) {
+    print_error(lock.error());
+    return std::nullopt;
+  }
+  return std::optional<Target>(std::in_place, device, std::move(*lock));
+}
+
+// The chosen device, locked for this run; none when it is absent (after
+// reporting the components named), ambiguous or in use.
+std::optional<Target> take_device(const Options& options, std::span<const Component* const> report_missing) {
+  Search search = find_device(options);
+  if (search.found == Found::kNone) {
+    for (const Component* missing : report_missing) report_absent(options, *missing);
+  }
+  if (search.found != Found::kOne) return std::nullopt;
+  return lock_device(*search.device);
+}
+
+constexpr const Component* kBoth[] = {&kFirmwareComponent, &kBootloaderComponent};
+constexpr const Component* kFirmwareOnly[] = {&kFirmwareComponent};
+
+// Prints the firmware's identification text on standard output, or the
+// bootloader's line on standard error.
+bool identify_device(const Attached& device) {
+  if (device.mode == DeviceMode::kBootloader) {
+    std::fputs(kLoaderLine, stderr);
+    return true;
+  }
+  UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+  if (!firmware) {
+    report_usb(firmware.error());
+    return false;
+  }
+  UsbResult<std::vector<uint8_t>> reply = firmware->identify();
+  if (!reply) {
+    print_error(reply.error().message);
+    return false;
+  }
+  if (reply->empty()) {
+    print_error("the device sent no identification");
+    return false;
+  }
+  // The text ends at its NUL byte, or with the bytes received.
+  auto end = std::ranges::find(*reply, 0);
+  std::fwrite(reply->data(), 1, static_cast<size_t>(end - reply->begin()), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+  return true;
+}
+
+// What the tool finds at the device's place right now, for messages that
+// say where the device is.
+std::string whereabouts(const std::string& place) {
+  if (device_at(place, DeviceMode::kBootloader)) return "the device stays in its bootloader";
+  if (device_at(place, DeviceMode::kFirmware)) return "the device runs its firmware";
+  return "the device is no longer attached at " + place;
+}
+
+// Prints message, then a dot per pause until the device shows up at its
+// place in that mode, and identifies it there. Gives up one pause after
+// the last presence test, ending the line.
+std::optional<Attached> wait_for(const Options& options, const std::string& place, DeviceMode mode,
+                                 std::string_view message) {
+  const double pause = std::min(1.0, options.wait_seconds);
+  const int tests = std::max(1, static_cast<int>(std::floor(options.wait_seconds / pause + 1e-9)));
+  progress(message);
+  for (int dots = 1;; ++dots) {
+    std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+    progress(".");
+    if (dots > tests) {
+      progress("\n");
+      return std::nullopt;
+    }
+    if (std::optional<Attached> arrived = device_at(place, mode)) {
+      progress("\n");
+      identify_device(*arrived);
+      return arrived;
+    }
+  }
+}
+
+// The firmware restarts; the bootloader starts the application. Either way
+// the firmware is waited for at the same place.
+bool reset_device(const Options& options, const Attached& device) {
+  if (device.mode == DeviceMode::kFirmware) {
+    UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+    if (!firmware) {
+      report_usb(firmware.error());
+      return false;
+    }
+    if (UsbFailure failure = firmware->restart()) print_error(failure->message);
+  } else {
+    UsbResult<Bootloader> bootloader = Bootloader::open(device.usb.place);
+    if (!bootloader) {
+      report_usb(bootloader.error());
+      return false;
+    }
+    // The bootloader may leave before it answers: not a failure.
+    (void)bootloader->connect();
+    (void)bootloader->start_application();
+  }
+  if (wait_for(options, device.usb.place, DeviceMode::kFirmware, "Resetting device")) return true;
+  print_error("the device did not come back within " + seconds_text(options.wait_seconds));
+  return false;
+}
+
+// Takes the firmware into the bootloader and waits for it at the same place.
+std::optional<Attached> boot_device(const Options& options, const Attached& device) {
+  UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+  if (!firmware) {
+    report_usb(firmware.error());
+    return std::nullopt;
+  }
+  // The firmware may leave before its answer gets through, so the
+  // bootloader is waited for whatever the attempts gave.
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    if (!firmware->enter_bootloader()) break;
+  }
+  std::optional<Attached> bootloader = wait_for(options, device.usb.place, DeviceMode::kBootloader, "Entering bootloader");
+  if (!bootloader) {
+    print_error("the device did not enter its bootloader within " + seconds_text(options.wait_seconds) + "; " +
+                whereabouts(device.usb.place));
+  }
+  return bootloader;
+}
+
+// ---------------------------------------------------------------------------
+// Uploads
+
+// The progress of one phase of an upload. On a terminal the line is drawn
+// anew after every block; elsewhere its start is printed when the phase
+// begins and the rest when it ends, so that a log holds one line per phase.
+class Progress {
+ public:
+  Progress(std::string label, std::string unit, size_t total)
+      : label_(std::move(label)), unit_(std::move(unit)), total_(total), terminal_(stderr_is_terminal()) {
+    if (!terminal_) progress(label_);
+  }
+
+  void update(size_t done) {
+    done_ = done;
+    if (terminal_) progress("\r" + label_ + count());
+  }
+
+  // Ends the line with outcome ("OK\n", "FAILED!\n").
+  void finish(std::string_view outcome) { progress((terminal_ ? "" : count()) + std::string(outcome)); }
+
+ private:
+  std::string count() const { return std::to_string(done_) + " of " + std::to_string(total_) + unit_; }
+
+  std::string label_;
+  std::string unit_;
+  size_t total_;
+  bool terminal_;
+  size_t done_ = 0;
+};
+
+// Writes the image through the bootloader, reads it back unless told not
+// to, and starts the application. Ends with the device in its bootloader
+// when anything was not written as sent.
+bool write_and_start(const Options& options, Bootloader& bootloader, const FlashImage& image, const char* label,
+                     const std::string& place) {
+  // Opens the exchange; a bootloader that does not answer it still takes blocks.
+  if (UsbFailure failure = bootloader.connect()) print_error(failure->message);
+  const std::string what = label;
+  Progress writing("Updating " + what + ": ", " bytes transferred...", image.bytes.size());
+  if (std::optional<BlockFailure> failed =
+          write_flash(bootloader, image, [&writing](size_t done) { writing.update(done); })) {
+    writing.finish("FAILED!\n");
+    char at[16];
+    std::snprintf(at, sizeof at, "0x%04X", failed->address);
+    print_error(std::string("could not write the block at ") + at + ": " + failed->error.message);
+    print_error("the " + what + " was not started; " + whereabouts(place));
+    return false;
+  }
+  writing.finish("OK\n");
+
+  if (options.verify) {
+    Progress reading("Verifying " + what + ": ", " bytes...", image.bytes.size());
+    Verification verification = verify_flash(bootloader, image, [&reading](size_t done) { reading.update(done); });
+    if (verification.mismatch) {
+      reading.finish("FAILED!\n");
+      char line[96];
+      std::snprintf(line, sizeof line, "verification failed at 0x%04X: wrote 0x%02X, read 0x%02X",
+                    verification.mismatch->address, verification.mismatch->wrote, verification.mismatch->read);
+      print_error(line);
+      print_error("the " + what + " was not started; " + whereabouts(place));
+      return false;
+    }
+    if (verification.unreadable) {
+      reading.finish("\n");
+      char at[16];
+      std::snprintf(at, sizeof at, "0x%04X", verification.unreadable->address);
+      print_warning(Warning(std::string("the upload could not be verified: reading the block at ") + at +
+                            " failed: " + verification.unreadable->error.message));
+    } else {
+      reading.finish("OK\n");
+    }
+  }
+  // The bootloader may leave before it answers: the wait tells.
+  (void)bootloader.start_application();
+  if (wait_for(options, place, DeviceMode::kFirmware, "Resetting device")) return true;
+  print_error("the device did not come back within " + seconds_text(options.wait_seconds) + "; the " + what +
+              " was written");
+  return false;
+}
+
+// Puts the device into its bootloader and installs the image there.
+bool upload(const Options& options, const FlashImage& image) {
+  if (Failure refused = check_fits(image)) {
+    print_error(*refused);
+    return false;
+  }
+  const char* label = image.address == kFontAddress ? "font" : "application";
+  std::optional<Target> target = take_device(options, kBoth);
+  if (!target) return false;
+  std::optional<Attached> loader;
+  if (target->device.mode == DeviceMode::kBootloader) {
+    // No identification has told which device this is.
+    std::fprintf(stderr, "Device already in bootloader mode\nWriting to the bootloader at %s\n",
+                 target->device.usb.place.c_str());
+    loader = target->device;
+  } else {
+    loader = boot_device(options, target->device);
+    if (!loader) return false;
+  }
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  if (!bootloader) {
+    report_usb(bootloader.error());
+    return false;
+  }
+  return write_and_start(options, *bootloader, image, label, loader->usb.place);
+}
+
+// An empty image would still send its closing block of 0xFF to address 0
+// and wipe the start of the application: there is nothing to install.
+bool install(const Options& options, const std::string& firmware, std::span<const uint8_t> image,
+             uint32_t address) {
+  if (image.empty()) {
+    print_error(firmware + ": no firmware in the file");
+    return false;
+  }
+  return upload(options, FlashImage{image, address});
+}
+
+// ---------------------------------------------------------------------------
+// configure
+
+// Why the firmware did not take the configuration, after "failed!".
+void report_not_stored(const Options& options, const UsbError& error) {
+  if (error.timed_out()) {
+    print_error("the device did not answer within " + seconds_text(kUsbTimeoutMs / 1000.0));
+  } else if (error.refused()) {
+    print_error("the device refused the configuration (" + error.message + ")");
+  } else if (error.gone()) {
+    report_both_absent(options);
+  } else {
+    report_usb(error);
+  }
+}
+
+// Up to five attempts, one right after the other, on one open handle.
+UsbFailure store(Firmware& firmware, std::span<const uint8_t> image) {
+  UsbFailure failure;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    failure = firmware.store_configuration(image);
+    if (!failure) break;
+  }
+  return failure;
+}
+
+bool store_configuration(const Options& options, std::span<const uint8_t> image) {
+  Search search = find_device(options);
+  if (search.found == Found::kMany || search.found == Found::kBroken) return false;
+  std::optional<Target> target = search.found == Found::kOne ? lock_device(*search.device) : std::nullopt;
+  if (search.found == Found::kOne && !target) return false;
+  if (target && target->device.mode == DeviceMode::kBootloader) reset_device(options, target->device);
+  std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
+  std::fflush(stderr);
+  if (!target) {
+    std::fputs("failed!\n", stderr);
+    report_both_absent(options);
+    return false;
+  }
+  UsbResult<Firmware> firmware = Firmware::open(target->device.usb.place);
+  if (!firmware) {
+    std::fputs("failed!\n", stderr);
+    report_not_stored(options, firmware.error());
+    return false;
+  }
+  if (UsbFailure failure = store(*firmware, image)) {
+    std::fputs("failed!\n", stderr);
+    report_not_stored(options, *failure);
+    return false;
+  }
+  std::fputs("ok\n", stderr);
+  if (wait_for(options, target->device.usb.place, DeviceMode::kFirmware, "Resetting device")) return true;
+  print_error("the device did not come back within " + seconds_text(options.wait_seconds) +
+              "; the configuration was stored");
+  return false;
+}
+
+}  // namespace
+
+bool run_configure(const Invocation& invocation) {
+  const std::string& input = invocation.arguments[0];
   bool from_stdin = input.empty() || input.front() == '-';
   if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
   Result<std::vector<uint8_t>> bytes = read_file(from_stdin ? "-" : input);
@@ -48,21 +457,12 @@ bool configure(Link& link, const std::string& input, bool strict) {
     return false;
   }
   std::vector<uint8_t> image = write_image(*config);
-  if (!report_for_storing(*config, std::move(read_warnings), image.size(), strict)) return false;
-
-  if (usb_ping(link.usbasp)) reset(link);
-  std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
-  std::fflush(stderr);
-  if (!store_configuration(link, image)) {
-    std::fputs("failed!\n", stderr);
-    usb_hint_if_denied(link.vistalume);
-    return false;
-  }
-  std::fputs("ok\n", stderr);
-  return wait(link, link.vistalume, "Resetting device");
+  if (!report_for_storing(*config, std::move(read_warnings), image.size(), invocation.options.strict)) return false;
+  return store_configuration(invocation.options, image);
 }
 
-bool update(Link& link, const std::string& firmware) {
+bool run_update(const Invocation& invocation) {
+  const std::string& firmware = invocation.arguments[0];
   Result<std::vector<uint8_t>> data = read_file(firmware);
   if (!data) {
     print_error(data.error());
@@ -84,58 +484,65 @@ bool update(Link& link, const std::string& firmware) {
       return false;
     }
     if (image->size > 0) std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image->size, image->address);
-    return install(link, firmware, std::span(image->bytes).first(static_cast<size_t>(image->size)),
+    return install(invocation.options, firmware, std::span(image->bytes).first(static_cast<size_t>(image->size)),
                    image->address);
   }
-  if (has_suffix_ignoring_case(firmware, ".bin")) return install(link, firmware, *data, 0);
-  std::fputs("error: please supply firmware as a .bin or .hex file\n", stderr);
+  if (has_suffix_ignoring_case(firmware, ".bin")) return install(invocation.options, firmware, *data, 0);
+  print_error("please supply firmware as a .bin or .hex file");
   return false;
 }
 
-bool font_update(Link& link, const std::string& font) {
-  Result<std::vector<uint8_t>> data = read_file(font);
+bool run_font_update(const Invocation& invocation) {
+  Result<std::vector<uint8_t>> data = read_file(invocation.arguments[0]);
   if (!data) {
     print_error(data.error());
     return false;
   }
-  Result<Font> bytes = font_from_file(*data);
-  if (!bytes) {
-    print_error(bytes.error());
+  Result<Font> font = font_from_file(*data);
+  if (!font) {
+    print_error(font.error());
     return false;
   }
-  return program(link, kBootloaderWriteFlash, *bytes, kFontAddress);
+  return upload(invocation.options, FlashImage{*font, kFontAddress});
 }
 
-}  // namespace
-
-bool run_configure(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return configure(link, invocation.arguments[0], invocation.options.strict);
+bool run_identify(const Invocation& invocation) {
+  Search search = find_device(invocation.options);
+  if (search.found == Found::kNone) report_both_absent(invocation.options);
+  return search.found == Found::kOne && identify_device(*search.device);
 }
 
-bool run_update(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return update(link, invocation.arguments[0]);
+bool run_boot(const Invocation& invocation) {
+  std::optional<Target> target = take_device(invocation.options, kFirmwareOnly);
+  if (!target) return false;
+  if (target->device.mode == DeviceMode::kBootloader) {
+    std::fputs("Device already in bootloader mode\n", stderr);
+    return true;
+  }
+  return boot_device(invocation.options, target->device).has_value();
 }
 
-bool run_font_update(const Invocation& invocation) {
-  Link link = prepare_devices();
-  return font_update(link, invocation.arguments[0]);
+bool run_reset(const Invocation& invocation) {
+  std::optional<Target> target = take_device(invocation.options, kBoth);
+  return target && reset_device(invocation.options, target->device);
 }
 
-bool run_identify(const Invocation&) {
-  Link link = prepare_devices();
-  return identify(link);
-}
-
-bool run_boot(const Invocation&) {
-  Link link = prepare_devices();
-  return boot(link);
-}
-
-bool run_reset(const Invocation&) {
-  Link link = prepare_devices();
-  return reset(link);
+bool run_list(const Invocation&) {
+  UsbResult<std::vector<Attached>> attached = attached_devices();
+  if (!attached) {
+    print_error(attached.error().message);
+    return false;
+  }
+  if (attached->empty()) std::fputs("no device attached\n", stderr);
+  for (const Attached& device : *attached) std::printf("%s\n", describe(device).c_str());
+  std::fflush(stdout);
+  for (const Attached& device : *attached) {
+    if (device.usb.unreadable && device.usb.unreadable->denied()) {
+      hint_if_denied(*device.usb.unreadable);
+      break;
+    }
+  }
+  return true;
 }
 
 }  // namespace vl

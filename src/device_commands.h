@@ -13,5 +13,6 @@ bool run_font_update(const Invocation& invocation);
 bool run_identify(const Invocation& invocation);
 bool run_boot(const Invocation& invocation);
 bool run_reset(const Invocation& invocation);
+bool run_list(const Invocation& invocation);
 
 }  // namespace vl

@@ -2,35 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace vl {
 namespace {
 
-TEST(PrepareDevicesTest, DescribesFirmwareAndBootloaderOnAnyBus) {
-  Link link = prepare_devices();
-  EXPECT_FALSE(link.usb_quiet);
-  EXPECT_EQ(link.vistalume.path, "usb");
-  EXPECT_EQ(link.usbasp.path, "usb");
-  EXPECT_EQ(link.vistalume.role, "Vistalume");
-  EXPECT_EQ(link.usbasp.role, "Bootloader");
-  EXPECT_EQ(link.vistalume.vid, 0x1D50);
-  EXPECT_EQ(link.vistalume.pid, 0x6100);
-  EXPECT_EQ(link.usbasp.vid, 0x16C0);
-  EXPECT_EQ(link.usbasp.pid, 0x05DC);
-  EXPECT_FALSE(link.vistalume.serial);
-  EXPECT_FALSE(link.usbasp.serial);
+Attached device(const std::string& place, DeviceMode mode, std::optional<std::string> serial) {
+  Attached attached;
+  attached.usb.place = place;
+  attached.usb.ids = component(mode).ids;
+  attached.usb.serial = std::move(serial);
+  attached.mode = mode;
+  return attached;
 }
 
-TEST(FailedTest, NamesRolePathAndIdsInFourUpperCaseDigits) {
-  DeviceInfo device;
-  device.path = "usb:A1";
-  device.role = "Bootloader";
-  device.vid = 0xab;
-  device.pid = 0x5dc;
-  testing::internal::CaptureStderr();
-  failed(device);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: failed to open Bootloader device \"usb:A1\" (00AB:05DC)\n");
+TEST(DeviceTest, DescribesPlaceModeIdsAndSerial) {
+  EXPECT_EQ(describe(device("1-4.2", DeviceMode::kFirmware, "A1B2")), "1-4.2 firmware 1D50:6100 A1B2");
+  EXPECT_EQ(describe(device("3-1", DeviceMode::kBootloader, std::nullopt)), "3-1 bootloader 16C0:05DC");
+}
+
+TEST(DeviceTest, DeviceIsMeantByPlaceOrSerial) {
+  struct Case {
+    const char* spec;
+    std::optional<std::string> serial;
+    bool meant;
+  };
+  const Case cases[] = {
+      {"1-4.2", "A1B2", true},
+      {"A1B2", "A1B2", true},
+      {"usb:A1B2", "A1B2", true},
+      {"a1b2", "A1B2", false},   // serial numbers are compared exactly
+      {"A1", "A1B2", false},     // and whole
+      {"1-4", "A1B2", false},    // a hub's place is not the device's
+      {"1-4.2.1", "A1B2", false},
+      {"usb:", std::nullopt, false},  // a bootloader has no serial number
+      {"", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spec);
+    EXPECT_EQ(is_meant(device("1-4.2", DeviceMode::kFirmware, c.serial), c.spec), c.meant);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "options.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "config.h"
 
@@ -32,6 +35,19 @@ std::optional<WhenChoice> when_choice(std::string_view word) {
   uint8_t list = 0;
   for (char bit : bits) list = static_cast<uint8_t>(list << 1 | (bit - '0'));
   return WhenChoice{static_cast<uint8_t>(*sample), list};
+}
+
+// Beyond an hour no device is coming back.
+constexpr double kLongestWait = 3600;
+
+Refusal set_wait(Options& options, std::string_view value) {
+  std::string text(value);
+  char* end = nullptr;
+  double seconds = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestWait)
+    return "--wait: '" + text + "' is not a number of seconds from above 0 to 3600";
+  options.wait_seconds = seconds;
+  return std::nullopt;
 }
 
 constexpr OptionSpec kOptions[] = {
@@ -81,6 +97,17 @@ constexpr OptionSpec kOptions[] = {
        std::optional<int> scale = decimal(value, 1, kMaxScale);
        if (!scale) return "--scale '" + std::string(value) + "': a scale is 1 to " + std::to_string(kMaxScale);
        options.scale = *scale;
+       return std::nullopt;
+     }},
+    {"device", 'd', "SPEC", "the device to use: its place on the bus or its serial number (see list)",
+     [](Options& options, std::string_view value) -> Refusal {
+       options.device = value;
+       return std::nullopt;
+     }},
+    {"wait", '\0', "SECONDS", "how long to wait for the device to leave or come back (default 9)", set_wait},
+    {"no-verify", '\0', "", "do not read an upload back before starting it",
+     [](Options& options, std::string_view) -> Refusal {
+       options.verify = false;
        return std::nullopt;
      }},
 };

@@ -25,6 +25,12 @@ struct Options {
   std::string font;
   std::string png;
   int scale = 2;
+  // The device to talk to: its place on the bus or its serial number;
+  // empty for the only one attached.
+  std::string device;
+  // How long to wait for the device to leave or come back.
+  double wait_seconds = 9;
+  bool verify = true;  // read an upload back before starting it
 };
 
 struct OptionSpec {

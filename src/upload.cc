@@ -1,72 +1,70 @@
 #include "upload.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-
-#include "usb.h"
 
 namespace vl {
 
 namespace {
 
-constexpr size_t kBlockBytes = 64;
 constexpr uint64_t kFlashEnd = 0x10000;
-
-// The upload sends every block that holds image bytes and then one of 0xFF.
-uint64_t upload_end(size_t size, uint32_t address) {
-  const uint64_t blocks = (uint64_t{size} + kBlockBytes - 1) / kBlockBytes + 1;
-  return uint64_t{address} + blocks * kBlockBytes;
-}
-
-std::array<uint8_t, kBlockBytes> block_at(std::span<const uint8_t> data, size_t offset) {
-  std::array<uint8_t, kBlockBytes> block;
-  block.fill(0xFF);
-  if (offset < data.size()) {
-    std::copy_n(data.begin() + static_cast<ptrdiff_t>(offset),
-                std::min(kBlockBytes, data.size() - offset), block.begin());
-  }
-  return block;
-}
 
 }  // namespace
 
-bool program(Link& link, uint8_t command, std::span<const uint8_t> data, uint32_t address) {
-  if (upload_end(data.size(), address) > kFlashEnd) {
-    std::fprintf(stderr, "error: image of %zu bytes at 0x%X reaches beyond flash address 0xFFFF\n",
-                 data.size(), address);
-    return false;
+size_t FlashImage::blocks() const { return (bytes.size() + kFlashBlockBytes - 1) / kFlashBlockBytes + 1; }
+
+uint32_t FlashImage::block_address(size_t block) const {
+  return address + static_cast<uint32_t>(block * kFlashBlockBytes);
+}
+
+FlashBlock FlashImage::block(size_t block) const {
+  FlashBlock data;
+  data.fill(0xFF);
+  size_t offset = block * kFlashBlockBytes;
+  if (offset < bytes.size())
+    std::copy_n(bytes.begin() + static_cast<ptrdiff_t>(offset), std::min(kFlashBlockBytes, bytes.size() - offset),
+                data.begin());
+  return data;
+}
+
+size_t FlashImage::bytes_before(size_t block) const { return std::min(block * kFlashBlockBytes, bytes.size()); }
+
+Failure check_fits(const FlashImage& image) {
+  if (uint64_t{image.address} + uint64_t{image.blocks()} * kFlashBlockBytes <= kFlashEnd) return std::nullopt;
+  char message[96];
+  std::snprintf(message, sizeof message, "image of %zu bytes at 0x%X reaches beyond flash address 0xFFFF",
+                image.bytes.size(), image.address);
+  return Error(message);
+}
+
+std::optional<BlockFailure> write_flash(Bootloader& bootloader, const FlashImage& image,
+                                        const BlockProgress& progress) {
+  for (size_t k = 0; k < image.blocks(); ++k) {
+    const uint32_t at = image.block_address(k);
+    const FlashBlock block = image.block(k);
+    UsbFailure failure = bootloader.write_block(static_cast<uint16_t>(at), block);
+    if (failure) failure = bootloader.write_block(static_cast<uint16_t>(at), block);
+    if (failure) return BlockFailure{at, *failure};
+    progress(image.bytes_before(k));
   }
-  const char* label = address == kFontAddress ? "font" : "application";
-  const int size = static_cast<int>(data.size());
-  if (!boot(link)) {
-    failed(link.usbasp);
-    return false;
-  }
-  usb_control(link.usbasp, kBootloaderConnect, link.usb_quiet);
-  int blocks = 0;
-  int lost = 0;
-  for (size_t offset = 0; offset < data.size() + kBlockBytes; offset += kBlockBytes) {
-    const uint32_t at = address + static_cast<uint32_t>(offset);
-    ++blocks;
-    if (usb_send(link.usbasp, command, static_cast<uint16_t>(at), static_cast<uint16_t>(at >> 16),
-                 block_at(data, offset), link.usb_quiet) != static_cast<int>(kBlockBytes)) {
-      ++lost;
+  return std::nullopt;
+}
+
+Verification verify_flash(Bootloader& bootloader, const FlashImage& image, const BlockProgress& progress) {
+  for (size_t k = 0; k < image.blocks(); ++k) {
+    const uint32_t at = image.block_address(k);
+    const FlashBlock wrote = image.block(k);
+    FlashBlock read;
+    if (UsbFailure failure = bootloader.read_block(static_cast<uint16_t>(at), read))
+      return {.mismatch = std::nullopt, .unreadable = BlockFailure{at, *failure}};
+    auto [differs, _] = std::ranges::mismatch(wrote, read);
+    if (differs != wrote.end()) {
+      size_t i = static_cast<size_t>(differs - wrote.begin());
+      return {.mismatch = Mismatch{at + static_cast<uint32_t>(i), wrote[i], read[i]}, .unreadable = std::nullopt};
     }
-    std::fprintf(stderr, "\rUpdating %s: %d of %d bytes transferred...", label,
-                 std::min(static_cast<int>(offset), size), size);
+    progress(image.bytes_before(k));
   }
-  // An incomplete application must not be started: it might no longer
-  // answer the request that brings the bootloader back.
-  if (lost > 0) {
-    std::fprintf(stderr, "FAILED!\nerror: %d of %d blocks were not written; the device stays in its bootloader\n",
-                 lost, blocks);
-    return false;
-  }
-  std::fputs("OK\n", stderr);
-  link.usb_quiet = true;
-  usb_control(link.usbasp, kBootloaderStartApplication, link.usb_quiet);
-  return wait(link, link.vistalume, "Resetting device");
+  return {};
 }
 
 }  // namespace vl

@@ -1,57 +1,85 @@
-// The only way to the device: one vendor control transfer, or one presence
-// test, per call. Nothing is kept between calls: each one initialises
-// libusb, enumerates the bus, opens the device, does its work, closes the
-// device and releases libusb again.
+// The only code that calls libusb: the attached devices with given IDs, and
+// one device kept open for vendor control transfers. Nothing here prints;
+// every failure comes back as a UsbError whose message the caller may show.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
+#include <vector>
+
+#include "diagnostic.h"
+
+struct libusb_context;
+struct libusb_device_handle;
 
 namespace vl {
-
-// What identifies one USB device to open.
-struct DeviceInfo {
-  std::string path;  // the text after its first ':' is a wanted serial number
-  std::string role;  // for messages: "Vistalume", "Bootloader"
-  uint16_t vid = 0;
-  uint16_t pid = 0;
-  // Derived from path by usb_lookup before every search.
-  int bus = -1;      // -1 for any
-  int address = -1;  // -1 for any
-  std::optional<std::string> serial;
-};
 
 // Every transfer waits this long for the device before it fails.
 inline constexpr unsigned kUsbTimeoutMs = 5000;
 
-// Sets bus and address to "any" and serial to the text after the first ':'
-// of path, or to none when path has no ':'.
-bool usb_lookup(DeviceInfo& info);
+// A transfer that moved fewer bytes than it should have.
+inline constexpr int kUsbShortTransfer = 1;
 
-// libusb's text for one of its error codes.
-const char* usb_error_text(int code);
+// Why a USB operation failed.
+struct UsbError {
+  int code = 0;         // libusb's error code, or kUsbShortTransfer
+  std::string message;  // without "error: ": "could not send usb control message: Pipe error"
 
-// Whether the device can be opened. Prints nothing but a failure to
-// initialise libusb.
-bool usb_ping(const DeviceInfo& info);
-// Points to the udev rule when a matching device is attached but this user
-// may not open it; the presence tests and retries that came before were silent.
-void usb_hint_if_denied(const DeviceInfo& info);
+  bool timed_out() const;
+  bool denied() const;   // this user may not open the device
+  bool refused() const;  // the device answered with a stall, or took less than it was given
+  bool gone() const;     // the device is no longer attached
+};
 
-// The transfers return the number of data bytes moved, libusb's negative
-// error code, or -1 when no matching device could be opened. Unless quiet,
-// they print what went wrong on standard error.
+template <typename T>
+using UsbResult = Result<T, UsbError>;
+using UsbFailure = std::optional<UsbError>;
 
-// A request without data.
-int usb_control(const DeviceInfo& info, uint8_t message, bool quiet);
-// Sends data (at most 65535 bytes).
-int usb_send(const DeviceInfo& info, uint8_t message, uint16_t value, uint16_t index,
-             std::span<const uint8_t> data, bool quiet);
-// Reads up to buffer.size() bytes (at most 65535).
-int usb_receive(const DeviceInfo& info, uint8_t message, uint16_t value, uint16_t index,
-                std::span<uint8_t> buffer, bool quiet);
+struct UsbIds {
+  uint16_t vid = 0;
+  uint16_t pid = 0;
+  bool operator==(const UsbIds&) const = default;
+};
+
+// One attached device as the bus shows it.
+struct UsbAttached {
+  std::string place;  // bus and port path: "1-4.2"; the same after a re-enumeration
+  int address = 0;    // new each time the device arrives
+  UsbIds ids;
+  std::optional<std::string> serial;
+  // Why the device could not be opened to read its serial number.
+  std::optional<UsbError> unreadable;
+};
+
+// Every attached device with one of these IDs, in libusb's order.
+UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids);
+
+// One device, open from open() until it is destroyed. It owns its own libusb
+// context, so that nothing of it outlives the handle.
+class UsbDevice {
+ public:
+  // The device with these IDs at that place, as it is attached now.
+  static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids);
+
+  // A vendor request to the device that sends data (or none). Moving fewer
+  // bytes than given is a failure too.
+  UsbFailure control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data);
+  // A vendor request that reads up to buffer.size() bytes: how many came.
+  UsbResult<size_t> control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer);
+
+ private:
+  struct ContextExit {
+    void operator()(libusb_context* context) const;
+  };
+  struct HandleClose {
+    void operator()(libusb_device_handle* handle) const;
+  };
+  // Declared in this order so that the handle closes before the context ends.
+  std::unique_ptr<libusb_context, ContextExit> context_;
+  std::unique_ptr<libusb_device_handle, HandleClose> handle_;
+};
 
 }  // namespace vl

@@ -120,26 +120,6 @@ TEST_F(DeviceTest, IdentifyWithNothingAttachedNamesBothComponents) {
   EXPECT_EQ(result.err, kNoFirmware + kNoBootloader);
 }
 
-TEST_F(DeviceTest, IdentifyReportsAStalledRequest) {
-  Device& device = attach(kFirmware);
-  device.inject(kFirmware, 3, Fault::kStall);
-  Result result = emulator.run({"identify"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "error: could not send usb control message: Pipe error\n");
-  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
-}
-
-TEST_F(DeviceTest, IdentifyGivesUpOnARequestThatIsNeverAnswered) {
-  Device& device = attach(kFirmware);
-  device.inject(kFirmware, 3, Fault::kTimeout);
-  Result result = emulator.run({"identify"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "error: could not send usb control message: Operation timed out\n");
-  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
-}
-
 // ---------------------------------------------------------------------------
 // boot
 
@@ -161,12 +141,15 @@ TEST_F(DeviceTest, BootInTheBootloaderAlreadySendsNothing) {
   EXPECT_EQ(device.requests(), std::vector<Request>{});
 }
 
+// The whole wait: nine presence tests a second apart, and a tenth dot.
 TEST_F(DeviceTest, BootGivesUpOnAFirmwareThatNeverLeaves) {
   Device& device = attach(kFirmware);
   device.inject(kFirmware, 1, Fault::kStay);
+  emulator.tool_options.clear();
   Result result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Entering bootloader" + kTenDots);
+  EXPECT_EQ(result.err, "Entering bootloader" + kTenDots +
+                            "\nerror: the device did not enter its bootloader within 9 s; the device runs its firmware\n");
   EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, 1)});
 }
 
@@ -175,7 +158,8 @@ TEST_F(DeviceTest, BootTriesFiveTimesSilentlyAndStillWaits) {
   device.inject(kFirmware, 1, Fault::kStall);
   Result result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Entering bootloader" + kTenDots);
+  EXPECT_EQ(result.err,
+            "Entering bootloader..\nerror: the device did not enter its bootloader within 0.2 s; the device runs its firmware\n");
   EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 1)));
 }
 
@@ -220,10 +204,11 @@ TEST_F(DeviceTest, ResetLeavesTheBootloader) {
 TEST_F(DeviceTest, ResetGivesUpOnAFirmwareThatNeverComesBack) {
   Device& device = attach(kFirmware);
   device.inject(kFirmware, 2, Fault::kVanish);
+  emulator.tool_options.clear();
   Result result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Resetting device" + kTenDots);
+  EXPECT_EQ(result.err, "Resetting device" + kTenDots + "\nerror: the device did not come back within 9 s\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
 }
 
@@ -299,11 +284,12 @@ TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
-TEST_F(ConfigureTest, FailsSilentlyFiveTimesWithNothingAttached) {
+TEST_F(ConfigureTest, NamesTheDevicesItLookedForWithNothingAttached) {
   Result result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n");
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n" + kNoFirmware +
+                            kNoBootloader);
 }
 
 TEST_F(ConfigureTest, TriesFiveTimesWhenTheDeviceRefuses) {
@@ -311,7 +297,9 @@ TEST_F(ConfigureTest, TriesFiveTimesWhenTheDeviceRefuses) {
   device.inject(kFirmware, 4, Fault::kStall);
   Result result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n");
+  EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() +
+                            "failed!\nerror: the device refused the configuration "
+                            "(could not send usb control message: Pipe error)\n");
   EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 4, 0, image_bytes())));
   EXPECT_EQ(device.configuration(), std::vector<uint8_t>{});
 }

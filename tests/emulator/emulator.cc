@@ -1,7 +1,11 @@
 #include "emulator.h"
 
 #include <gio/gio.h>
+#include <fcntl.h>
 #include <linux/usbdevice_fs.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
 #include <sys/ioctl.h>
 #include <umockdev.h>
 
@@ -13,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #ifndef VL_EMULATOR_PRELOAD
@@ -162,8 +168,13 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
   } else if (component == Mode::kBootloader && request == 1 && !in) {
   } else if (component == Mode::kBootloader && request == 6 && !in) {
     // Bytes past the end of flash are lost, as on the chip.
-    for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i) flash_[value + i] = data[i];
+    for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i)
+      flash_[value + i] = wrong_byte_ == value + i ? static_cast<uint8_t>(~data[i]) : data[i];
     reply.moved = static_cast<int>(data.size());
+  } else if (component == Mode::kBootloader && request == 4 && in) {
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < length && value + i < kFlashSize; ++i) bytes.push_back(flash_[value + i]);
+    reply = reply_with(std::move(bytes));
   } else if (component == Mode::kBootloader && request == 2 && !in) {
     reply.next = Mode::kFirmware;
   } else {
@@ -178,6 +189,8 @@ Mode Device::mode() const {
   std::lock_guard lock(emulator_->mutex_);
   return mode_;
 }
+
+std::string Device::place() const { return "1-" + std::to_string(port_); }
 
 std::vector<Request> Device::requests() const {
   std::lock_guard lock(emulator_->mutex_);
@@ -207,12 +220,13 @@ struct Emulator::Testbed {
 // still reap from it.
 struct Emulator::Node {
   // Spelled out: clang 14 makes no aggregate from emplace_back's arguments.
-  Node(Emulator* owner, Device* shown, Mode as, std::string path)
-      : emulator(owner), device(shown), mode(as), devnode(std::move(path)) {}
+  Node(Emulator* owner, Device* shown, Mode as, int arrival, std::string path)
+      : emulator(owner), device(shown), mode(as), appearance(arrival), devnode(std::move(path)) {}
 
   Emulator* emulator;
   Device* device;
   Mode mode;
+  int appearance;
   std::string devnode;
   UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
   std::deque<UMockdevIoctlData*> done;  // answered, to be reaped
@@ -257,6 +271,16 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
     g_object_unref(urb_data);
     umockdev_ioctl_client_complete(client, -1, EINVAL);
     return;
+  }
+  {
+    // A handle the child kept from before the device left: as usbfs does
+    // once the device is unplugged.
+    std::lock_guard lock(emulator->mutex_);
+    if (device->appearance_ != appearance) {
+      g_object_unref(urb_data);
+      umockdev_ioctl_client_complete(client, -1, ENODEV);
+      return;
+    }
   }
   size_t buffer_length = static_cast<size_t>(urb->buffer_length);
   UMockdevIoctlData* buffer =
@@ -344,28 +368,31 @@ Device& Emulator::add_device(Mode mode, Identity identity) {
   Device& device = devices_.emplace_back();
   device.emulator_ = this;
   device.identity_ = std::move(identity);
+  device.port_ = next_port_++;
   show(device, mode);
   return device;
 }
 
 void Emulator::show(Device& device, Mode mode) {
   std::unique_lock lock(mutex_);
-  if (device.mode_ != Mode::kAbsent) umockdev_testbed_remove_device(testbed_->testbed, device.syspath_.c_str());
+  // A device that comes back keeps its place on the bus: libusb takes the
+  // port from the name of its sysfs directory.
+  const std::string name = device.place();
+  if (device.mode_ != Mode::kAbsent)
+    umockdev_testbed_remove_device(testbed_->testbed, ("/sys/devices/" + name).c_str());
   device.mode_ = mode;
+  ++device.appearance_;
   if (mode == Mode::kAbsent) return;
 
   // A device that comes back is a new device: it gets a new address.
   int devnum = next_devnum_++;
   char devnode[32];
   std::snprintf(devnode, sizeof devnode, "/dev/bus/usb/001/%03d", devnum);
-  char name[16];
-  std::snprintf(name, sizeof name, "1-%03d", devnum);  // sorts as it arrives
-  device.syspath_ = std::string("/sys/devices/") + name;
   Ids ids = ids_of(mode);
   bool has_serial = device.identity_.serial.has_value();
 
   if (device.identity_.openable) {
-    Node& node = nodes_.emplace_back(this, &device, mode, devnode);
+    Node& node = nodes_.emplace_back(this, &device, mode, device.appearance_, devnode);
     g_signal_connect(node.handler, "handle-ioctl", G_CALLBACK(Node::on_ioctl), &node);
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(testbed_->testbed, devnode, node.handler, &error))
@@ -376,7 +403,7 @@ void Emulator::show(Device& device, Mode mode) {
                 "E: BUSNUM=001\nE: DEVNUM=%03d\nA: busnum=1\\n\nA: devnum=%d\\n\n"
                 "A: idVendor=%04x\\n\nA: idProduct=%04x\\n\n",
                 devnum, devnum, ids.vid, ids.pid);
-  std::string description = std::string("P: /devices/") + name + "\n";
+  std::string description = "P: /devices/" + name + "\n";
   if (device.identity_.openable) description += std::string("N: ") + (devnode + 5) + "\n";
   description += std::string("E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\nE: DEVNAME=") + devnode + "\n";
   description += numbers;
@@ -417,16 +444,24 @@ void Emulator::show_from_worker(Device& device, Mode mode) {
   call.finished.wait(lock, [&call] { return call.done; });
 }
 
+std::vector<std::string> Emulator::tool_command(const std::vector<std::string>& args) const {
+  std::vector<std::string> command = tool_options;
+  command.insert(command.end(), args.begin(), args.end());
+  return command;
+}
+
 Result Emulator::run(const std::vector<std::string>& args, const std::string& input) {
-  return run_program(VL_TOOL, args, input);
+  return run_program(VL_TOOL, tool_command(args), input);
 }
 
 namespace {
 
-GSubprocess* spawn(GSubprocessFlags flags, const std::vector<std::string>& command) {
-  GSubprocessLauncher* launcher = g_subprocess_launcher_new(flags);
-  // Only the child is preloaded; UMOCKDEV_DIR came with the testbed.
+GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>& command) {
+  // Only the child is preloaded; UMOCKDEV_DIR came with the testbed. The
+  // runtime directory, which holds the tool's device locks, is the
+  // testbed's own, so that tests running side by side do not meet there.
   g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
+  g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
   std::vector<const char*> argv;
   for (const std::string& word : command) argv.push_back(word.c_str());
   argv.push_back(nullptr);
@@ -436,6 +471,14 @@ GSubprocess* spawn(GSubprocessFlags flags, const std::vector<std::string>& comma
   if (!child) throw std::runtime_error("cannot start " + command.front() + ": " + error->message);
   return child;
 }
+
+GSubprocess* spawn(GSubprocessFlags flags, const std::vector<std::string>& command) {
+  return spawn(g_subprocess_launcher_new(flags), command);
+}
+
+constexpr auto kPipes =
+    static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE |
+                                  G_SUBPROCESS_FLAGS_STDERR_PIPE);
 
 // Keeps the main context turning, which the worker needs for every removal
 // and arrival, until the asynchronous call started by `start` finishes.
@@ -472,27 +515,17 @@ int exit_status(GSubprocess* child) {
 
 }  // namespace
 
-Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& input) {
-  std::vector<std::string> command = {program};
-  command.insert(command.end(), args.begin(), args.end());
-  GSubprocess* child = spawn(static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE |
-                                                           G_SUBPROCESS_FLAGS_STDOUT_PIPE |
-                                                           G_SUBPROCESS_FLAGS_STDERR_PIPE),
-                             command);
-  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
-  GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
-    g_subprocess_communicate_async(child, stdin_bytes, nullptr, callback, data);
-  });
-  g_bytes_unref(stdin_bytes);
+namespace {
 
+// What a child that ran with pipes left in them, once it has exited.
+Result collect(GSubprocess* child, GAsyncResult* finished) {
   Result result;
   GBytes* out = nullptr;
   GBytes* err = nullptr;
   GError* error = nullptr;
   if (g_subprocess_communicate_finish(child, finished, &out, &err, &error)) {
-    result.out = text_of(out);
-    result.err = text_of(err);
+    if (out) result.out = text_of(out);
+    if (err) result.err = text_of(err);
   } else {
     g_error_free(error);
   }
@@ -501,6 +534,100 @@ Result Emulator::run_program(const std::string& program, const std::vector<std::
   g_object_unref(finished);
   g_object_unref(child);
   return result;
+}
+
+Result communicate(GSubprocess* child, const std::string& input) {
+  GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
+  GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
+    g_subprocess_communicate_async(child, stdin_bytes, nullptr, callback, data);
+  });
+  g_bytes_unref(stdin_bytes);
+  return collect(child, finished);
+}
+
+// Keeps the main context turning for a while.
+void turn_main_context_for(unsigned ms) {
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_timeout_add(
+      ms, [](gpointer data) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(data));
+        return G_SOURCE_REMOVE;
+      },
+      loop);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+}
+
+}  // namespace
+
+Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& input) {
+  std::vector<std::string> command = {program};
+  command.insert(command.end(), args.begin(), args.end());
+  return communicate(spawn(kPipes, command), input);
+}
+
+Result Emulator::run_on_terminal(const std::vector<std::string>& args) {
+  int terminal = -1;
+  int child_side = -1;
+  if (openpty(&terminal, &child_side, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  // Bytes as the tool wrote them, without the terminal's line-end translation.
+  termios raw;
+  tcgetattr(child_side, &raw);
+  cfmakeraw(&raw);
+  tcsetattr(child_side, TCSANOW, &raw);
+  GSubprocessLauncher* launcher = g_subprocess_launcher_new(
+      static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDIN_PIPE | G_SUBPROCESS_FLAGS_STDOUT_PIPE));
+  g_subprocess_launcher_take_stderr_fd(launcher, child_side);
+  std::vector<std::string> command = {VL_TOOL};
+  for (const std::string& word : tool_command(args)) command.push_back(word);
+  Result result = communicate(spawn(launcher, command), "");
+  // The child has exited: what it wrote waits in the terminal, and then the
+  // terminal reports that its other side is closed.
+  fcntl(terminal, F_SETFL, O_NONBLOCK);
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) result.err.append(buffer, static_cast<size_t>(got));
+  close(terminal);
+  return result;
+}
+
+std::vector<Result> Emulator::run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms) {
+  struct Pending {
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    size_t running = 0;
+    std::vector<GAsyncResult*> finished;
+  } pending;
+  struct Slot {
+    Pending* pending;
+    size_t index;
+  };
+  std::vector<GSubprocess*> children;
+  std::vector<Slot> slots(runs.size());
+  GBytes* no_input = g_bytes_new(nullptr, 0);
+  pending.finished.resize(runs.size(), nullptr);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    if (i > 0) turn_main_context_for(stagger_ms);
+    std::vector<std::string> command = {VL_TOOL};
+    for (const std::string& word : tool_command(runs[i])) command.push_back(word);
+    GSubprocess* child = spawn(kPipes, command);
+    children.push_back(child);
+    slots[i] = {&pending, i};
+    ++pending.running;
+    g_subprocess_communicate_async(
+        child, no_input, nullptr,
+        [](GObject*, GAsyncResult* async_result, gpointer data) {
+          auto* slot = static_cast<Slot*>(data);
+          slot->pending->finished[slot->index] = G_ASYNC_RESULT(g_object_ref(async_result));
+          if (--slot->pending->running == 0) g_main_loop_quit(slot->pending->loop);
+        },
+        &slots[i]);
+  }
+  if (pending.running > 0) g_main_loop_run(pending.loop);
+  g_main_loop_unref(pending.loop);
+  g_bytes_unref(no_input);
+  std::vector<Result> results;
+  for (size_t i = 0; i < children.size(); ++i) results.push_back(collect(children[i], pending.finished[i]));
+  return results;
 }
 
 int Emulator::run_attached(const std::vector<std::string>& command) {
@@ -512,6 +639,31 @@ int Emulator::run_attached(const std::vector<std::string>& command) {
   g_object_unref(finished);
   g_object_unref(child);
   return status;
+}
+
+std::string upload_lines(const std::string& label, size_t size) {
+  const std::string count = std::to_string(size) + " of " + std::to_string(size);
+  return "Updating " + label + ": " + count + " bytes transferred...OK\n" + "Verifying " + label + ": " + count +
+         " bytes...OK\n";
+}
+
+Scratch::Scratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/emulator-test-XXXXXX";
+  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory in " + pattern);
+  path_ = pattern;
+}
+
+Scratch::~Scratch() { std::filesystem::remove_all(path_); }
+
+std::string Scratch::file(const std::string& name, const std::string& content) const {
+  std::string file_path = path_ + "/" + name;
+  std::ofstream(file_path, std::ios::binary) << content;
+  return file_path;
+}
+
+std::string Scratch::file(const std::string& name, const std::vector<uint8_t>& content) const {
+  return file(name, std::string(content.begin(), content.end()));
 }
 
 }  // namespace vl::emulator

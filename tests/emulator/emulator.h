@@ -90,10 +90,15 @@ class Device {
   // Requests of this number to this component misbehave, the next `times`
   // ones or all of them.
   void inject(Mode component, uint8_t request, Fault fault, int times = kAlways);
+  // The flash byte at this address keeps the opposite of what is written
+  // there, as a worn cell would.
+  void keep_wrong(uint16_t address) { wrong_byte_ = address; }
 
   // Observations, after a run.
 
   Mode mode() const;
+  // Where it is attached: "1-N", the same whatever it shows itself as.
+  std::string place() const;
   std::vector<Request> requests() const;
   // The last image that the firmware accepted with request 4.
   std::vector<uint8_t> configuration() const;
@@ -115,8 +120,11 @@ class Device {
   };
   std::map<std::pair<Mode, uint8_t>, Injected> faults_;
 
+  std::optional<uint16_t> wrong_byte_;
+
   Mode mode_ = Mode::kAbsent;
-  std::string syspath_;
+  int port_ = 0;
+  int appearance_ = 0;  // counts the arrivals; a node of an earlier one is gone
   std::vector<Request> requests_;
   std::vector<uint8_t> configuration_;
   std::vector<uint8_t> flash_ = std::vector<uint8_t>(kFlashSize, 0xFF);
@@ -138,9 +146,18 @@ class Emulator {
   // libusb lists the devices in the opposite order of their arrival.
   Device& add_device(Mode mode, Identity identity = {});
 
+  // Given to the tool before the arguments of every run(): a short wait for
+  // the device, for the tests that do not test the wait itself.
+  std::vector<std::string> tool_options = {"--wait", "0.2"};
+
   // Runs the tool with these arguments under the emulation and collects its
   // output; input becomes its standard input.
   Result run(const std::vector<std::string>& args, const std::string& input = "");
+  // As run(), with standard error on a terminal of its own.
+  Result run_on_terminal(const std::vector<std::string>& args);
+  // Runs the tool once per argument list at the same time, each one
+  // `stagger` after the one before.
+  std::vector<Result> run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms);
   // Runs any program under the emulation.
   Result run_program(const std::string& program, const std::vector<std::string>& args,
                      const std::string& input = "");
@@ -160,15 +177,39 @@ class Emulator {
   // it is done.
   void show_from_worker(Device& device, Mode mode);
 
+  std::vector<std::string> tool_command(const std::vector<std::string>& args) const;
+
   std::unique_ptr<Testbed> testbed_;
   std::list<Device> devices_;
   std::list<Node> nodes_;  // every device node that was ever attached
   int next_devnum_ = 2;
+  int next_port_ = 1;
   mutable std::mutex mutex_;  // guards the devices' state against the worker
+};
+
+// A directory of a test's own under TMPDIR, removed with it.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes a file there and returns its path.
+  std::string file(const std::string& name, const std::string& content) const;
+  std::string file(const std::string& name, const std::vector<uint8_t>& content) const;
+
+ private:
+  std::string path_;
 };
 
 // What the tool prints about the emulated devices, for the tests' expectations.
 inline const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 inline const std::string kTenDots = "..........";
+
+// The two lines of an upload to a log: writing and reading back, each
+// ended by "OK". label is "application" or "font".
+std::string upload_lines(const std::string& label, size_t size);
 
 }  // namespace vl::emulator

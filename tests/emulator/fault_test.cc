@@ -1,14 +1,12 @@
-// Device faults: a stall and a time-out on every request the tool sends, a
-// component that leaves in the middle of an upload, and identification
-// replies of every odd shape. The tool must report what went wrong, end
-// with the status the protocol gives, and wait no longer than its
-// time-outs and pauses allow (each held request costs five seconds).
+// Device faults: every request the tool sends, refused with a stall or never
+// answered, a component that leaves in the middle of an upload or does not
+// come back, flash that does not keep what was written, identification
+// replies of every odd shape, and two runs at once. The tool must report
+// what went wrong, end with the status the protocol gives, and give up no
+// later than its time-outs and waits allow (each unanswered request costs
+// five seconds).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -25,126 +23,136 @@ constexpr Mode kBootloader = Mode::kBootloader;
 const std::string kIdentification = "fault test firmware";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";
 const std::string kTimedOut = "error: could not send usb control message: Operation timed out\n";
-const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);  // three blocks: 0, 64 and the closing 128
+const std::string kConfiguration = "screen\nwrite 0 0 \"HI\"\n";  // an image of 17 bytes
+const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);           // blocks at 0, 64 and the closing 128
+const std::string kInBootloader = "Device already in bootloader mode\nWriting to the bootloader at 1-1\n";
+const std::string kWritten = "Updating application: 100 of 100 bytes transferred...OK\n";
+const std::string kUploaded = upload_lines("application", 100);
 
-// The two ways a request fails, and what the transport says about each.
+std::vector<uint8_t> flash_with_firmware() {
+  std::vector<uint8_t> flash(kFlashSize, 0xFF);
+  std::copy(kFirmwareBytes.begin(), kFirmwareBytes.end(), flash.begin());
+  return flash;
+}
+
+// One request that fails one way, and what the tool makes of it.
 struct FailedRequest {
   const char* name;
+  Mode starts_as;
+  const char* command;  // run with the test's file where it takes one
+  Mode to;
+  uint8_t request;
   Fault fault;
-  std::string message;
+  int times;
+  int status;
+  std::string err;          // after the lines about reading the input
+  int sent;                 // how many such requests reached the device
+  bool flashed = false;     // the firmware is in flash
 };
+
+void PrintTo(const FailedRequest& row, std::ostream* out) { *out << row.name; }
+
 const FailedRequest kFailedRequests[] = {
-    {"stall", Fault::kStall, kStalled},
-    {"time-out", Fault::kTimeout, kTimedOut},
+    // The firmware's requests.
+    {"BootTriesAgainAfterATimeOut", kFirmware, "boot", kFirmware, 1, Fault::kTimeout, 1, 0,
+     "Entering bootloader.\n" + kLoaderLine, 2},
+    {"ResetTellsAStallAndFindsTheFirmware", kFirmware, "reset", kFirmware, 2, Fault::kStall, kAlways, 0,
+     kStalled + "Resetting device.\n", 1},
+    {"ResetTellsATimeOutAndFindsTheFirmware", kFirmware, "reset", kFirmware, 2, Fault::kTimeout, kAlways, 0,
+     kTimedOut + "Resetting device.\n", 1},
+    {"ResetSucceedsWhenTheClosingIdentificationFails", kFirmware, "reset", kFirmware, 3, Fault::kStall, kAlways, 0,
+     "Resetting device.\n" + kStalled, 1},
+    {"IdentifyReportsAStall", kFirmware, "identify", kFirmware, 3, Fault::kStall, kAlways, 1, kStalled, 1},
+    {"IdentifyReportsATimeOut", kFirmware, "identify", kFirmware, 3, Fault::kTimeout, kAlways, 1, kTimedOut, 1},
+    {"ConfigureStoresTheImageAfterATimeOut", kFirmware, "configure", kFirmware, 4, Fault::kTimeout, 1, 0,
+     "Flashing configuration: 17 bytes...ok\nResetting device.\n", 2},
+    {"ConfigureSaysTheDeviceDidNotAnswer", kFirmware, "configure", kFirmware, 4, Fault::kTimeout, kAlways, 1,
+     "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 5 s\n", 5},
+    {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware, 4,
+     Fault::kVanish, kAlways, 1,
+     "Flashing configuration: 17 bytes...ok\nResetting device..\n"
+     "error: the device did not come back within 0.2 s; the configuration was stored\n",
+     1},
+    // The bootloader's requests.
+    {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, 1, Fault::kStall, kAlways, 0,
+     kInBootloader + kStalled + kUploaded + "Resetting device.\n", 1, true},
+    {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, 1, Fault::kTimeout, kAlways,
+     0, kInBootloader + kTimedOut + kUploaded + "Resetting device.\n", 1, true},
+    {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, 6, Fault::kTimeout, 1, 0,
+     kInBootloader + kUploaded + "Resetting device.\n", 4, true},
+    {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, 6, Fault::kStall, kAlways, 1,
+     kInBootloader +
+         "Updating application: 0 of 100 bytes transferred...FAILED!\n"
+         "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
+         "error: the application was not started; the device stays in its bootloader\n",
+     2},
+    // Before, 43 minutes for 32 KiB: now ten seconds whatever the size.
+    {"UploadStopsWhenTheBootloaderStopsAnswering", kBootloader, "update", kBootloader, 6, Fault::kTimeout, kAlways,
+     1,
+     kInBootloader +
+         "Updating application: 0 of 100 bytes transferred...FAILED!\n"
+         "error: could not write the block at 0x0000: could not send usb control message: Operation timed out\n"
+         "error: the application was not started; the device stays in its bootloader\n",
+     2},
+    {"UploadThatCannotBeReadBackIsStarted", kBootloader, "update", kBootloader, 4, Fault::kStall, kAlways, 0,
+     kInBootloader + kWritten +
+         "Verifying application: 0 of 100 bytes...\n"
+         "warning: the upload could not be verified: reading the block at 0x0000 failed: "
+         "could not send usb control message: Pipe error\n"
+         "Resetting device.\n",
+     1, true},
+    {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, 2, Fault::kStall, kAlways, 1,
+     kInBootloader + kUploaded +
+         "Resetting device..\nerror: the device did not come back within 0.2 s; the application was written\n",
+     1, true},
 };
 
-std::string progress(size_t size) {
-  std::string text;
-  for (size_t offset = 0; offset < size + 64; offset += 64) {
-    text += "\rUpdating application: " + std::to_string(std::min(offset, size)) + " of " + std::to_string(size) +
-            " bytes transferred...";
-  }
-  return text;
-}
-
-class DeviceFault : public testing::Test {
+class DeviceFault : public testing::TestWithParam<FailedRequest> {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/fault-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  Device& attach(Mode mode) {
-    Device& device = emulator_.add_device(mode);
-    device.set_identification(kIdentification + '\0');
-    return device;
-  }
-
-  std::string file(const std::string& name, const std::string& content) const {
-    std::string path = dir_ + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-  std::string firmware_file() const {
-    return file("fw.bin", std::string(kFirmwareBytes.begin(), kFirmwareBytes.end()));
-  }
-
-  static std::vector<uint8_t> flash_with_firmware() {
-    std::vector<uint8_t> flash(kFlashSize, 0xFF);
-    std::copy(kFirmwareBytes.begin(), kFirmwareBytes.end(), flash.begin());
-    return flash;
-  }
-
-  static std::vector<Request> to(const Device& device, Mode component, uint8_t request) {
-    std::vector<Request> found;
-    for (const Request& r : device.requests()) {
-      if (r.to == component && r.request == request) found.push_back(r);
-    }
-    return found;
-  }
-
-  std::string dir_;
-  Emulator emulator_;
+  Emulator emulator;
+  Scratch scratch;
 };
 
-// ---------------------------------------------------------------------------
-// Requests to the firmware
-
-// Request 1: boot tries again at once after a time-out, silently.
-TEST_F(DeviceFault, BootGoesOnAfterATimedOutRequest) {
-  Device& device = attach(kFirmware);
-  device.inject(kFirmware, 1, Fault::kTimeout, 1);
-  Result result = emulator_.run({"boot"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine);
-  EXPECT_EQ(to(device, kFirmware, 1).size(), 2u);
-  EXPECT_EQ(device.mode(), kBootloader);
-}
-
-// Request 2: its result is not examined, but a failure is told before the
-// wait, which finds the firmware still there.
-TEST_F(DeviceFault, ResetTellsAFailedRequestAndFindsTheFirmware) {
-  for (const FailedRequest& c : kFailedRequests) {
-    SCOPED_TRACE(c.name);
-    Emulator emulator;
-    Device& device = emulator.add_device(kFirmware);
-    device.set_identification(kIdentification + '\0');
-    device.inject(kFirmware, 2, c.fault);
-    Result result = emulator.run({"reset"});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, c.message + "Resetting device.\n");
-    EXPECT_EQ(result.out, kIdentification + "\n");
+TEST_P(DeviceFault, EndsAsTheFailureDemands) {
+  const FailedRequest& row = GetParam();
+  Device& device = emulator.add_device(row.starts_as);
+  device.set_identification(kIdentification + '\0');
+  device.inject(row.to, row.request, row.fault, row.times);
+  std::vector<std::string> args = {row.command};
+  std::string report;  // what configure prints before it talks to the device
+  if (args[0] == "configure") {
+    args.push_back(scratch.file("one.conf", kConfiguration));
+    Result converted = emulator.run({"convert", args[1], scratch.path() + "/one.bin"});
+    report = "Reading " + args[1] + "...\n" + converted.err;
+  } else if (args[0] == "update") {
+    args.push_back(scratch.file("fw.bin", kFirmwareBytes));
+  }
+  Result result = emulator.run(args);
+  EXPECT_EQ(result.status, row.status);
+  EXPECT_EQ(result.err, report + row.err);
+  int sent = 0;
+  for (const Request& request : device.requests()) sent += request.to == row.to && request.request == row.request;
+  EXPECT_EQ(sent, row.sent);
+  if (row.flashed) {
+    EXPECT_TRUE(device.flash() == flash_with_firmware());
+  }
+  if (row.status == 0 && row.command != "boot"s) {
+    EXPECT_EQ(device.mode(), kFirmware);
   }
 }
 
-// Request 3 after a wait: the identification does not count any more.
-TEST_F(DeviceFault, ResetSucceedsWhenTheClosingIdentificationFails) {
-  Device& device = attach(kFirmware);
-  device.inject(kFirmware, 3, Fault::kStall);
-  Result result = emulator_.run({"reset"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Resetting device.\n");
-  EXPECT_EQ(result.out, "");
-}
+INSTANTIATE_TEST_SUITE_P(Requests, DeviceFault, testing::ValuesIn(kFailedRequests),
+                         [](const testing::TestParamInfo<FailedRequest>& param) { return std::string(param.param.name); });
 
-// Request 4: a time-out costs one of the five attempts.
-TEST_F(DeviceFault, ConfigureStoresTheImageAfterATimedOutAttempt) {
-  Device& device = attach(kFirmware);
-  device.inject(kFirmware, 4, Fault::kTimeout, 1);
-  Result result = emulator_.run({"configure", file("one.conf", "screen\nwrite 0 0 \"HI\"\n")});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.err.find("Flashing configuration: 17 bytes...ok\nResetting device.\n"), std::string::npos)
-      << result.err;
-  EXPECT_EQ(to(device, kFirmware, 4).size(), 2u);
-  EXPECT_EQ(device.configuration().size(), 17u);
-}
+class Faults : public testing::Test {
+ protected:
+  Emulator emulator;
+  Scratch scratch;
+};
 
 // Request 3 itself: whatever the firmware replies, nothing past the bytes
 // received is printed, and an empty reply is an error of its own.
-TEST_F(DeviceFault, IdentificationRepliesOfEveryShape) {
+TEST_F(Faults, IdentificationRepliesOfEveryShape) {
   struct Case {
     const char* name;
     std::string reply;  // what the firmware sends, cut to the 64 bytes asked for
@@ -163,111 +171,97 @@ TEST_F(DeviceFault, IdentificationRepliesOfEveryShape) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Emulator emulator;
-    emulator.add_device(kFirmware).set_identification(c.reply);
-    Result result = emulator.run({"identify"});
+    Emulator one;
+    one.add_device(kFirmware).set_identification(c.reply);
+    Result result = one.run({"identify"});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
   }
 }
 
-// ---------------------------------------------------------------------------
-// Requests to the bootloader
-
-// Request 1 opens the exchange; its result is not examined.
-TEST_F(DeviceFault, UploadGoesOnWhenTheOpeningRequestFails) {
-  for (const FailedRequest& c : kFailedRequests) {
-    SCOPED_TRACE(c.name);
-    Emulator emulator;
-    Device& device = emulator.add_device(kBootloader);
-    device.inject(kBootloader, 1, c.fault);
-    Result result = emulator.run({"update", firmware_file()});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "Device already in bootloader mode\n" + c.message + progress(100) +
-                              "OK\nResetting device.\n");
-    EXPECT_TRUE(device.flash() == flash_with_firmware());
-  }
-}
-
-// Request 6: a block that is not written fails the upload, and the
-// incomplete application is not started.
-TEST_F(DeviceFault, LostBlocksFailTheUploadAndKeepTheBootloader) {
-  struct Case {
-    const char* name;
-    Fault fault;
-    int times;
-    std::string messages;  // the transport's, one per lost block
-    int lost;
-  };
-  const Case cases[] = {
-      {"every block stalls", Fault::kStall, kAlways, kStalled, 3},
-      {"the first block times out", Fault::kTimeout, 1, kTimedOut, 1},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Emulator emulator;
-    Device& device = emulator.add_device(kBootloader);
-    device.inject(kBootloader, 6, c.fault, c.times);
-    Result result = emulator.run({"update", firmware_file()});
-    EXPECT_EQ(result.status, 1);
-    // Each block's message comes before its progress line.
-    std::string expected = "Device already in bootloader mode\n";
-    std::string lines = progress(100);
-    for (int block = 0; block < 3; ++block) {
-      size_t next = lines.find('\r', 1);
-      if (block < c.lost) expected += c.messages;
-      expected += lines.substr(0, next);
-      lines = next == std::string::npos ? "" : lines.substr(next);
-    }
-    EXPECT_EQ(result.err, expected + "FAILED!\nerror: " + std::to_string(c.lost) +
-                              " of 3 blocks were not written; the device stays in its bootloader\n");
-    EXPECT_TRUE(to(device, kBootloader, 2).empty()) << "the application was started";
-    EXPECT_EQ(device.mode(), kBootloader);
-  }
-}
-
-// Request 2 starts the application; when it does not come, the wait ends
-// after ten dots.
-TEST_F(DeviceFault, UploadFailsWhenTheApplicationDoesNotStart) {
-  for (const FailedRequest& c : kFailedRequests) {
-    SCOPED_TRACE(c.name);
-    Emulator emulator;
-    Device& device = emulator.add_device(kBootloader);
-    device.inject(kBootloader, 2, c.fault);
-    Result result = emulator.run({"update", firmware_file()});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "Device already in bootloader mode\n" + progress(100) + "OK\nResetting device" + kTenDots);
-    EXPECT_TRUE(device.flash() == flash_with_firmware());
-  }
-}
-
-// The bootloader leaves after the first block: the other blocks find no
-// device, and the device is not waited for.
-TEST_F(DeviceFault, BootloaderThatLeavesInTheMiddleOfAnUpload) {
-  Device& device = attach(kFirmware);
+// The bootloader leaves after the first block: the next block finds the
+// device gone, and the tool looks before it says where the device is.
+TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
+  Device& device = emulator.add_device(kFirmware);
+  device.set_identification(kIdentification + '\0');
   device.inject(kBootloader, 6, Fault::kVanish, 1);
-  Result result = emulator_.run({"update", firmware_file()});
+  Result result = emulator.run({"update", scratch.file("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
-  // boot waited for the bootloader, so the transport stays quiet.
-  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine + progress(100) +
-                            "FAILED!\nerror: 2 of 3 blocks were not written; the device stays in its bootloader\n");
-  EXPECT_EQ(to(device, kBootloader, 6).size(), 1u);
+  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
+                            "Updating application: 0 of 100 bytes transferred...FAILED!\n"
+                            "error: could not write the block at 0x0040: could not send usb control message: "
+                            "No such device (it may have been disconnected)\n"
+                            "error: the application was not started; the device is no longer attached at 1-1\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
+}
+
+// A byte that the flash does not keep: the application is not started.
+TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
+  Device& device = emulator.add_device(kBootloader);
+  device.keep_wrong(70);
+  Result result = emulator.run({"update", scratch.file("fw.bin", kFirmwareBytes)});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kInBootloader + kWritten +
+                            "Verifying application: 0 of 100 bytes...FAILED!\n"
+                            "error: verification failed at 0x0046: wrote 0x5A, read 0xA5\n"
+                            "error: the application was not started; the device stays in its bootloader\n");
+  for (const Request& request : device.requests()) EXPECT_NE(request.request, 2) << describe(request);
+  EXPECT_EQ(device.mode(), kBootloader);
+
+  // Told not to read back, the tool starts what it wrote.
+  Result unverified = emulator.run({"--no-verify", "update", scratch.file("fw.bin", kFirmwareBytes)});
+  EXPECT_EQ(unverified.status, 0) << unverified.err;
+  EXPECT_EQ(unverified.err, kInBootloader + kWritten + "Resetting device.\n");
+  EXPECT_EQ(device.mode(), kFirmware);
 }
 
 // A file without firmware is refused with the device attached, and nothing
 // reaches it.
-TEST_F(DeviceFault, EmptyFirmwareSendsNothing) {
-  Device& device = attach(kFirmware);
+TEST_F(Faults, EmptyFirmwareSendsNothing) {
+  Device& device = emulator.add_device(kFirmware);
   for (const std::string& name : {"empty.bin"s, "empty.hex"s}) {
-    std::string path = file(name, name.ends_with(".hex") ? ":00000001FF\n" : "");
-    Result result = emulator_.run({"update", path});
+    std::string path = scratch.file(name, name.ends_with(".hex") ? ":00000001FF\n" : "");
+    Result result = emulator.run({"update", path});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_TRUE(result.err.ends_with("error: " + path + ": no firmware in the file\n")) << result.err;
   }
   EXPECT_TRUE(device.requests().empty());
   EXPECT_EQ(device.mode(), kFirmware);
+}
+
+// Two runs against one device: the second waits for the first, then
+// refuses without sending anything, naming the first run's process.
+TEST_F(Faults, SecondRunAtOnceIsRefused) {
+  Device& device = emulator.add_device(kBootloader);
+  // The first run holds the device for ten seconds: two unanswered blocks.
+  device.inject(kBootloader, 6, Fault::kTimeout);
+  std::string firmware = scratch.file("fw.bin", kFirmwareBytes);
+  std::vector<Result> results = emulator.run_together({{"update", firmware}, {"update", firmware}}, 1000);
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_EQ(results[0].status, 1);
+  EXPECT_EQ(results[1].status, 1);
+  EXPECT_TRUE(results[1].err.starts_with("error: the device at 1-1 is in use by another run of vistalume (process "))
+      << results[1].err;
+  int blocks = 0;
+  for (const Request& request : device.requests()) blocks += request.request == 6;
+  EXPECT_EQ(blocks, 2) << "the second run sent blocks";
+}
+
+// On a terminal the progress line is drawn anew after every block; in a log
+// (the other tests) each phase is one line.
+TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
+  emulator.add_device(kBootloader);
+  Result result = emulator.run_on_terminal({"update", scratch.file("fw.bin", kFirmwareBytes)});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, kInBootloader +
+                            "\rUpdating application: 0 of 100 bytes transferred..."
+                            "\rUpdating application: 64 of 100 bytes transferred..."
+                            "\rUpdating application: 100 of 100 bytes transferred...OK\n"
+                            "\rVerifying application: 0 of 100 bytes..."
+                            "\rVerifying application: 64 of 100 bytes..."
+                            "\rVerifying application: 100 of 100 bytes...OK\n"
+                            "Resetting device.\n");
 }
 
 }  // namespace

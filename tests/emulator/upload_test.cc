@@ -17,6 +17,7 @@ namespace {
 constexpr uint8_t kConnect = 1;
 constexpr uint8_t kStartApplication = 2;
 constexpr uint8_t kWriteFlash = 6;
+constexpr uint8_t kReadFlash = 4;
 constexpr uint8_t kEnterBootloader = 1;
 
 struct Block {
@@ -69,7 +70,8 @@ class Upload : public testing::Test {
   }
 
   // The blocks the bootloader received, checking that the upload is framed
-  // by its opening and closing requests and that nothing else reached it.
+  // by its opening and closing requests, that every block was read back
+  // after the last was written, and that nothing else reached it.
   static std::vector<Block> Blocks(const Device& device) {
     std::vector<Request> to_bootloader;
     for (const Request& request : device.requests()) {
@@ -80,12 +82,23 @@ class Upload : public testing::Test {
     EXPECT_EQ(to_bootloader.front(), out_request(Mode::kBootloader, kConnect));
     EXPECT_EQ(to_bootloader.back(), out_request(Mode::kBootloader, kStartApplication));
     std::vector<Block> blocks;
+    std::vector<uint16_t> read_back;
     for (auto it = to_bootloader.begin() + 1; it != to_bootloader.end() - 1; ++it) {
+      if (it->request == kReadFlash) {
+        EXPECT_EQ(it->request_type, 0xC0);
+        EXPECT_EQ(it->length, 64);
+        read_back.push_back(it->value);
+        continue;
+      }
+      EXPECT_TRUE(read_back.empty()) << "a block was written after the reading began";
       EXPECT_EQ(it->request, kWriteFlash);
       EXPECT_EQ(it->request_type, 0x40);
       EXPECT_EQ(it->index, 0);
       blocks.push_back({it->value, it->data});
     }
+    std::vector<uint16_t> written;
+    for (const Block& block : blocks) written.push_back(block.address);
+    EXPECT_EQ(read_back, written);
     return blocks;
   }
 
@@ -98,10 +111,7 @@ TEST_F(Upload, BinaryFirmwareOf100BytesGoesInThreeBlocks) {
   const Result result = emulator_.run({"update", File("fw.bin", firmware)});
 
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
-                            "\rUpdating application: 0 of 100 bytes transferred..."
-                            "\rUpdating application: 64 of 100 bytes transferred..."
-                            "\rUpdating application: 100 of 100 bytes transferred...OK\n"
+  EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine + upload_lines("application", 100) +
                             "Resetting device.\n");
   EXPECT_EQ(result.out, "Emulated Vistalume firmware\n");
   const std::vector<Request> requests = device.requests();
@@ -123,8 +133,8 @@ TEST_F(Upload, SizesAtABlockBoundaryStillGetTheClosingBlock) {
     std::string last_progress;
   };
   const Case cases[] = {
-      {64, {0, 64}, "\rUpdating application: 64 of 64 bytes transferred...OK\n"},
-      {128, {0, 64, 128}, "\rUpdating application: 128 of 128 bytes transferred...OK\n"},
+      {64, {0, 64}, upload_lines("application", 64)},
+      {128, {0, 64, 128}, upload_lines("application", 128)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
@@ -133,7 +143,7 @@ TEST_F(Upload, SizesAtABlockBoundaryStillGetTheClosingBlock) {
     const std::vector<uint8_t> firmware = Bytes(c.size, 3);
     const Result result = emulator.run({"update", File("fw.BIN", firmware)});
     EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.err.starts_with("Device already in bootloader mode\n"));
+    EXPECT_TRUE(result.err.starts_with("Device already in bootloader mode\nWriting to the bootloader at 1-1\n"));
     EXPECT_NE(result.err.find(c.last_progress), std::string::npos) << result.err;
     std::vector<uint16_t> addresses;
     for (const Block& block : Blocks(device)) addresses.push_back(block.address);
@@ -155,10 +165,8 @@ TEST_F(Upload, HexFirmwareLandsAtItsAddresses) {
   EXPECT_EQ(result.err, "Trying to parse Intel HEX format...OK\n"
                         "Parsed 74 bytes starting at 0x1000\n"
                         "Device already in bootloader mode\n"
-                        "\rUpdating application: 0 of 74 bytes transferred..."
-                        "\rUpdating application: 64 of 74 bytes transferred..."
-                        "\rUpdating application: 74 of 74 bytes transferred...OK\n"
-                        "Resetting device.\n");
+                        "Writing to the bootloader at 1-1\n" +
+                            upload_lines("application", 74) + "Resetting device.\n");
   std::vector<uint8_t> image = Concat({1, 2, 3, 10}, Erased(0x44));
   image = Concat(image, {0xAA, 0xBB});
   ASSERT_EQ(image.size(), 74u);
@@ -189,11 +197,8 @@ TEST_F(Upload, FontGoesInThirteenBlocksFrom0x4000) {
   const Result result = emulator_.run({"font-update", File("font.fnt", Concat(font, Bytes(10, 0)))});
 
   EXPECT_EQ(result.status, 0);
-  std::string progress;
-  for (int sent = 0; sent <= 768; sent += 64) {
-    progress += "\rUpdating font: " + std::to_string(sent) + " of 768 bytes transferred...";
-  }
-  EXPECT_EQ(result.err, "Device already in bootloader mode\n" + progress + "OK\nResetting device.\n");
+  EXPECT_EQ(result.err, "Device already in bootloader mode\nWriting to the bootloader at 1-1\n" +
+                            upload_lines("font", 768) + "Resetting device.\n");
   const std::vector<Block> blocks = Blocks(device);
   ASSERT_EQ(blocks.size(), 13u);
   for (size_t k = 0; k < blocks.size(); ++k) EXPECT_EQ(blocks[k].address, 0x4000 + 64 * k);
@@ -249,7 +254,9 @@ TEST_F(Upload, FirmwareThatDoesNotComeBack) {
   const Result result = emulator_.run({"update", File("fw.bin", firmware)});
 
   EXPECT_EQ(result.status, 1);
-  EXPECT_TRUE(result.err.ends_with("transferred...OK\nResetting device.........."))
+  EXPECT_TRUE(result.err.ends_with(upload_lines("application", 10) +
+                                   "Resetting device..\n"
+                                   "error: the device did not come back within 0.2 s; the application was written\n"))
       << result.err;
   EXPECT_TRUE(device.flash() == FlashWith(firmware, 0));
 }
@@ -261,8 +268,8 @@ TEST_F(Upload, BootloaderThatDoesNotAppear) {
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "Entering bootloader..........error: failed to open Bootloader device \"usb\" "
-            "(16C0:05DC)\n");
+            "Entering bootloader..\n"
+            "error: the device did not enter its bootloader within 0.2 s; the device runs its firmware\n");
   for (const Request& request : device.requests()) EXPECT_NE(request.to, Mode::kBootloader);
   EXPECT_TRUE(device.flash() == Erased(kFlashSize));
 }
