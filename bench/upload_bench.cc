@@ -85,7 +85,9 @@ int main(int argc, char* argv[]) {
     return command;
   };
   const std::vector<Contender> contenders = {
-      {"tool", Mode::kFirmware, timed({VL_TOOL, "update", firmware_file})},
+      // Verification is a phase of its own, after the block phase; the
+      // peers do not read back.
+      {"tool", Mode::kFirmware, timed({VL_TOOL, "--no-verify", "update", firmware_file})},
       {"peer_each", Mode::kBootloader, timed({BENCH_PEER, "each", firmware_file})},
       {"peer_one", Mode::kBootloader, timed({BENCH_PEER, "one", firmware_file})},
   };
