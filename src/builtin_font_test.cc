@@ -1,8 +1,8 @@
 #include "builtin_font.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <set>
-#include <vector>
 #include <span>
 
 #include <gtest/gtest.h>
@@ -14,6 +14,13 @@ std::span<const uint8_t> glyph(int code) {
   return std::span(builtin_font()).subspan(static_cast<size_t>(code - 32) * kGlyphBytes, kGlyphBytes);
 }
 
+// The eight rows of a glyph as one number, to compare glyphs cheaply.
+uint64_t packed(std::span<const uint8_t> bits) {
+  uint64_t value = 0;
+  for (uint8_t row : bits) value = value << 8 | row;
+  return value;
+}
+
 bool blank(std::span<const uint8_t> bits) {
   return std::ranges::all_of(bits, [](uint8_t row) { return row == 0; });
 }
@@ -22,10 +29,10 @@ bool blank(std::span<const uint8_t> bits) {
 TEST(BuiltinFont, EveryCharacterDrawnAndDistinct) {
   EXPECT_TRUE(blank(glyph(' ')));
   EXPECT_TRUE(blank(glyph(127)));
-  std::set<std::vector<uint8_t>> seen;
+  std::set<uint64_t> seen;
   for (int code = 33; code < 127; ++code) {
     EXPECT_FALSE(blank(glyph(code))) << char(code);
-    EXPECT_TRUE(seen.insert({glyph(code).begin(), glyph(code).end()}).second) << char(code);
+    EXPECT_TRUE(seen.insert(packed(glyph(code))).second) << char(code);
   }
 }
 
