@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -63,6 +67,11 @@ Failure write_in_place(const std::string& filename, std::span<const uint8_t> dat
 // link would cut it from the file it points to. A path that names nothing
 // yet is its own target.
 std::string follow_links(std::string path) {
+#ifdef _WIN32
+  // Links are rare on Windows and need privileges to make: the path is taken
+  // as it stands.
+  return path;
+#else
   for (int hops = 0; hops < 40; ++hops) {
     struct stat status;
     if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
@@ -74,13 +83,16 @@ std::string follow_links(std::string path) {
     path = link.starts_with('/') || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
   }
   return path;
+#endif
 }
 
+#ifndef _WIN32
 std::string directory_of(const std::string& path) {
   size_t slash = path.rfind('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
 }
+#endif
 
 // A fresh name next to target, for the new content until it is complete.
 std::string temporary_name(const std::string& target) {
@@ -88,7 +100,11 @@ std::string temporary_name(const std::string& target) {
   std::random_device random;
   std::string suffix(8, ' ');
   for (char& letter : suffix) letter = kLetters[random() % (sizeof kLetters - 1)];
+#ifdef _WIN32
+  size_t slash = target.find_last_of("/\\:");
+#else
   size_t slash = target.rfind('/');
+#endif
   size_t base = slash == std::string::npos ? 0 : slash + 1;
   return target.substr(0, base) + "." + target.substr(base) + "." + suffix;
 }
@@ -102,13 +118,21 @@ struct Temporary {
   std::string path;  // empty while the file has no name
 };
 
+#ifdef _WIN32
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_NOINHERIT;
+#else
+constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC;
+#endif
+
 bool create_temporary(const std::string& target, Temporary& temporary) {
+#ifndef _WIN32
   temporary.fd = open(directory_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (temporary.fd >= 0) return true;
   if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return false;
+#endif
   do {
     temporary.path = temporary_name(target);
-    temporary.fd = open(temporary.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    temporary.fd = open(temporary.path.c_str(), kNewFile, 0600);
   } while (temporary.fd < 0 && errno == EEXIST);
   if (temporary.fd < 0) temporary.path.clear();
   return temporary.fd >= 0;
@@ -126,6 +150,11 @@ bool write_all(int fd, std::span<const uint8_t> data) {
 
 // The replaced file's mode, or for a new file what creating it would give.
 bool set_mode(int fd, const struct stat* replaced) {
+#ifdef _WIN32
+  // Files have no mode bits there; a new file gets the directory's rights.
+  (void)fd, (void)replaced;
+  return true;
+#else
   mode_t mode;
   if (replaced) {
     mode = replaced->st_mode & 07777;
@@ -135,13 +164,21 @@ bool set_mode(int fd, const struct stat* replaced) {
     mode = 0666 & ~mask;
   }
   return fchmod(fd, mode) == 0;
+#endif
 }
 
+#ifdef _WIN32
+bool sync_to_disk(int fd) { return _commit(fd) == 0; }
+#else
 bool sync_to_disk(int fd) { return fsync(fd) == 0; }
+#endif
 
 // Gives an unnamed temporary its name next to target.
-bool name_temporary(const std::string& target, Temporary& temporary) {
+bool name_temporary([[maybe_unused]] const std::string& target, Temporary& temporary) {
   if (!temporary.path.empty()) return true;
+#ifdef _WIN32
+  return false;  // never unnamed there
+#else
   std::string self = "/proc/self/fd/" + std::to_string(temporary.fd);
   do {
     temporary.path = temporary_name(target);
@@ -149,9 +186,37 @@ bool name_temporary(const std::string& target, Temporary& temporary) {
   } while (errno == EEXIST);
   temporary.path.clear();
   return false;
+#endif
 }
 
-bool replace(const Temporary& temporary, const std::string& target) {
+#ifdef _WIN32
+// Windows renames neither an open file nor onto an existing name, unless
+// asked to replace it; the temporary is closed first.
+bool replace(Temporary& temporary, const std::string& target) {
+  if (_close(temporary.fd) != 0) return false;
+  temporary.fd = -1;
+  if (MoveFileExA(temporary.path.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      errno = ENOENT;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      errno = EACCES;
+      break;
+    case ERROR_DISK_FULL:
+      errno = ENOSPC;
+      break;
+    default:
+      errno = EIO;
+  }
+  return false;
+}
+#else
+bool replace(Temporary& temporary, const std::string& target) {
   if (rename(temporary.path.c_str(), target.c_str()) != 0) return false;
   // The new name itself reaches the disk with the directory; the content is
   // already there, so a failure here changes nothing the user sees.
@@ -162,12 +227,13 @@ bool replace(const Temporary& temporary, const std::string& target) {
   }
   return true;
 }
+#endif
 
 // Closes the temporary and removes what is left of it, keeping errno.
 void discard(const Temporary& temporary) {
   int error = errno;
+  if (temporary.fd >= 0) close(temporary.fd);
   if (!temporary.path.empty()) unlink(temporary.path.c_str());
-  close(temporary.fd);
   errno = error;
 }
 
@@ -206,7 +272,7 @@ Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
     discard(temporary);
     return system_error(filename, errno);
   }
-  close(temporary.fd);
+  if (temporary.fd >= 0) close(temporary.fd);
   return std::nullopt;
 }
 
