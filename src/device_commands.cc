@@ -62,12 +62,18 @@ std::string seconds_text(double seconds) {
 }
 
 // Where the device is no user could open it, the udev rule that ships with
-// the tool is most likely missing.
+// the tool is most likely missing; on Windows, the WinUSB driver.
 void hint_if_denied(const UsbError& error) {
   if (!error.denied()) return;
+#ifdef _WIN32
+  std::fputs("hint: access denied; bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for instance with Zadig"
+             " (see README-Windows.txt)\n",
+             stderr);
+#else
   std::fputs("hint: access denied; install the udev rule " VISTALUME_UDEV_RULE
              " and replug the device (see 'man vistalume')\n",
              stderr);
+#endif
 }
 
 void report_usb(const UsbError& error) {

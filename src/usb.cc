@@ -81,7 +81,15 @@ UsbFailure for_each_device(libusb_context* context, std::span<const UsbIds> ids,
 
 bool UsbError::timed_out() const { return code == LIBUSB_ERROR_TIMEOUT; }
 
-bool UsbError::denied() const { return code == LIBUSB_ERROR_ACCESS; }
+// On Windows, libusb finds a device without WinUSB bound to it but has no
+// driver to open it through.
+bool UsbError::denied() const {
+#ifdef _WIN32
+  return code == LIBUSB_ERROR_ACCESS || code == LIBUSB_ERROR_NOT_SUPPORTED;
+#else
+  return code == LIBUSB_ERROR_ACCESS;
+#endif
+}
 
 bool UsbError::refused() const { return code == LIBUSB_ERROR_PIPE || code == kUsbShortTransfer; }
 
