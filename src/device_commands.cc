@@ -145,7 +145,7 @@ std::optional<Target> lock_device(const Attached& device) {
     print_error(lock.error());
     return std::nullopt;
   }
-  return std::optional<Target>(std::in_place, device, std::move(*lock));
+  return Target{device, std::move(*lock)};
 }
 
 // The chosen device, locked for this run; none when it is absent (after
