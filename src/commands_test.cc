@@ -136,7 +136,7 @@ TEST(Help, ListsEveryCommandOfTheTable) {
 }
 
 TEST(Completion, OffersEveryCommandOfTheTable) {
-  std::ifstream file(VISTALUME_COMPLETION);
+  std::ifstream file(VL_COMPLETION);
   std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string marker = "local commands='";
   size_t start = script.find(marker);

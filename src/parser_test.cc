@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "printer.h"
+#include "test_support.h"
 
 namespace vl {
 namespace {
@@ -39,26 +40,8 @@ class ParserTest : public testing::Test {
   vl::Error error_;
 };
 
-// The example of the language guide: a symbol, a control that names a later
-// screen, both screen modes, a sample with its conditions out of order.
-constexpr std::string_view kExample =
-    "timeout 50\n"
-    "ROW = 4             # replaced wherever the word ROW stands below\n"
-    "control 16 notify 1\n"
-    "screen always\n"
-    "    write 0 0 \"READY\"\n"
-    "screen\n"
-    "    write 2 0 \"NO USER CONFIGURATION FOUND\"\n"
-    "    sample 0 1\n"
-    "        when 01\n"
-    "            write ROW 0 \"OK\"\n"
-    "        when 11\n"
-    "            write ROW 0 \"FAILED!\"\n"
-    "        when 00\n"
-    "            clear ROW 0 7\n";
-
 TEST_F(ParserTest, Example) {
-  MustParse(kExample);
+  MustParse(worked_example());
   EXPECT_EQ(config_.timeout, 50);
   ASSERT_EQ(config_.controls.size(), 1u);
   EXPECT_EQ(config_.controls[0].pin, 16);
@@ -101,7 +84,7 @@ TEST_F(ParserTest, Example) {
 }
 
 TEST_F(ParserTest, LayoutOfLinesChangesNothing) {
-  MustParse(kExample);
+  MustParse(worked_example());
   std::string spread = print_config(config_);
   MustParse(
       "timeout 50 control 16 notify 1 screen always write 0 0 \"READY\" screen write 2 0 "

@@ -1,37 +1,20 @@
 #include "preview.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "image.h"
 #include "parser.h"
+#include "test_support.h"
 
 namespace vl {
 
 void PrintTo(const Rgb& c, std::ostream* out) { *out << int{c.red} << "," << int{c.green} << "," << int{c.blue}; }
 
 namespace {
-
-// The configuration of the language's worked example.
-constexpr const char* kExample = R"(timeout 50
-ROW = 4
-control 16 notify 1
-screen always
-    write 0 0 "READY"
-screen
-    write 2 0 "NO USER CONFIGURATION FOUND"
-    sample 0 1
-        when 01
-            write ROW 0 "OK"
-        when 11
-            write ROW 0 "FAILED!"
-        when 00
-            clear ROW 0 7
-)";
 
 Config parse(std::string_view text) {
   Result<Config> config = parse_config(text);
@@ -93,7 +76,7 @@ TEST(Compose, BytesWithoutAGlyphAreMarked) {
 }
 
 TEST(Compose, EachChoiceOfTheWorkedExample) {
-  const Config config = parse(kExample);
+  const Config config = parse(worked_example());
   const struct {
     uint8_t list;
     std::string heading;
@@ -114,7 +97,7 @@ TEST(Compose, EachChoiceOfTheWorkedExample) {
 }
 
 TEST(Compose, EveryScreenInOrderAndAChoiceWhereItsSampleIs) {
-  const Config config = parse(kExample);
+  const Config config = parse(worked_example());
   std::vector<ScreenView> shown = views(config, {}, {{0, 3}});
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(heading(config, shown[0]), "screen 0 (always)");
@@ -129,7 +112,7 @@ TEST(Compose, EveryScreenInOrderAndAChoiceWhereItsSampleIs) {
 }
 
 TEST(Compose, RefusesWhatIsNotThere) {
-  const Config example = parse(kExample);
+  const Config example = parse(worked_example());
   const Config empty;
   const struct {
     const Config& config;
@@ -154,7 +137,7 @@ TEST(Compose, RefusesWhatIsNotThere) {
 // device's cells and the clears given a text (which the image keeps without
 // it) included.
 TEST(Compose, TextAndItsImageShowTheSame) {
-  const Config text = parse(std::string(kExample) +
+  const Config text = parse(worked_example() +
                             R"(screen notify write 5 40 20 write 6 0 "ABCDEF" clear 6 1 "xy" sample 3
                                when 1 write 29 50 "END")");
   Result<Config> read = read_image(write_image(text));

@@ -1,13 +1,15 @@
 // Helpers that several unit tests share.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
-
-#include <gtest/gtest.h>
 
 namespace vl {
 
@@ -27,6 +29,16 @@ inline std::filesystem::path make_scratch_dir(std::string_view prefix) {
     // Fails without harm when the name is taken.
     if (std::filesystem::create_directory(dir)) return dir;
   }
+}
+
+// The worked example of the language guide, as the project ships it: a
+// symbol, a control that names a later screen, both screen modes, a sample
+// with its conditions out of order.
+inline std::string worked_example() {
+  std::ifstream file(VL_EXAMPLES_DIR "/ready.conf", std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_FALSE(text.empty()) << "cannot read " VL_EXAMPLES_DIR "/ready.conf";
+  return text;
 }
 
 }  // namespace vl
