@@ -66,7 +66,7 @@ TEST_P(DeviceMistake, NothingReachesTheDevice) {
   Device& device = emulator.add_device(Mode::kFirmware);
   std::vector<std::string> args;
   for (const std::string& arg : GetParam().args) args.push_back(in_workspace(arg, workspace));
-  emulator::Result result = emulator.run(args);
+  emulator::RunResult result = emulator.run(args);
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, in_workspace(GetParam().err, workspace));
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StandardOutput, IdentifyOntoAFullDiskFails) {
   Emulator emulator;
   emulator.add_device(Mode::kFirmware);
-  emulator::Result result = emulator.run_program("/bin/sh", {"-c", "exec \"$0\" identify > /dev/full", VL_TOOL});
+  emulator::RunResult result = emulator.run_program("/bin/sh", {"-c", "exec \"$0\" identify > /dev/full", VL_TOOL});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "error: could not write to standard output\n");
 }

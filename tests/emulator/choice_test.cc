@@ -12,7 +12,9 @@
 namespace vl::emulator {
 namespace {
 
-const Request kIdentify = in_request(Mode::kFirmware, 3, 64);
+using namespace firmware;
+
+const Request kIdentifyRequest = in_request(Mode::kFirmware, kIdentify, 64);
 
 class DeviceChoice : public testing::Test {
  protected:
@@ -22,14 +24,14 @@ class DeviceChoice : public testing::Test {
     return device;
   }
   Emulator emulator;
-  Scratch scratch;
+  test::Workspace workspace;
 };
 
 TEST_F(DeviceChoice, ListShowsEveryDeviceWithItsPlaceModeIdAndSerial) {
   attach(Mode::kFirmware, "A1B2", "one");
   attach(Mode::kBootloader, std::nullopt, "two");
   attach(Mode::kFirmware, std::nullopt, "three");
-  Result result = emulator.run({"list"});
+  RunResult result = emulator.run({"list"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
   // libusb lists the devices in the opposite order of their arrival.
@@ -40,7 +42,7 @@ TEST_F(DeviceChoice, ListShowsEveryDeviceWithItsPlaceModeIdAndSerial) {
 }
 
 TEST_F(DeviceChoice, ListWithNothingAttachedSaysSo) {
-  Result result = emulator.run({"list"});
+  RunResult result = emulator.run({"list"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "no device attached\n");
@@ -56,10 +58,14 @@ TEST_F(DeviceChoice, RefusesWhenMoreThanOneDeviceCouldBeMeant) {
       "  1-2 bootloader 16C0:05DC\n"
       "  1-1 firmware 1D50:6100 A1B2\n";
   const std::vector<std::vector<std::string>> commands = {
-      {"identify"}, {"boot"}, {"reset"}, {"font-update", scratch.file("font.fnt", std::string(768, 'x'))}, {"-d", "usb:", "reset"}};
+      {"identify"},
+      {"boot"},
+      {"reset"},
+      {"font-update", workspace.write("font.fnt", std::string(768, 'x'))},
+      {"-d", "usb:", "reset"}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command.front());
-    Result result = emulator.run(command);
+    RunResult result = emulator.run(command);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
     if (command.front() == "-d") {
@@ -93,8 +99,8 @@ TEST_F(DeviceChoice, DeviceOptionChoosesByPlaceOrSerial) {
     SCOPED_TRACE(c.spec);
     size_t first_before = first.requests().size();
     size_t second_before = second.requests().size();
-    Result result = c.spec.starts_with("--") ? emulator.run({c.spec, "identify"})
-                                             : emulator.run({"-d", c.spec, "identify"});
+    RunResult result =
+        c.spec.starts_with("--") ? emulator.run({c.spec, "identify"}) : emulator.run({"-d", c.spec, "identify"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(first.requests().size() - first_before, c.chosen == &first ? 1u : 0u);
@@ -107,7 +113,7 @@ TEST_F(DeviceChoice, DeviceOptionThatMatchesNothingNamesWhatItLookedFor) {
   attach(Mode::kFirmware, "C3D4", "two");
   for (std::string spec : {"a1b2", "A1", "1-9"}) {
     SCOPED_TRACE(spec);
-    Result result = emulator.run({"--device", spec, "identify"});
+    RunResult result = emulator.run({"--device", spec, "identify"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error: failed to open Vistalume device \"" + spec +
                               "\" (1D50:6100)\nerror: failed to open Bootloader device \"" + spec +
@@ -121,7 +127,7 @@ TEST_F(DeviceChoice, DeviceOptionThatMatchesNothingNamesWhatItLookedFor) {
 TEST_F(DeviceChoice, UpdateFollowsTheChosenDeviceThroughItsBootloader) {
   Device& other = attach(Mode::kBootloader, std::nullopt, "other");
   Device& chosen = attach(Mode::kFirmware, "A1B2", "chosen");
-  Result result = emulator.run({"--device", "A1B2", "update", scratch.file("fw.bin", std::string(100, 'x'))});
+  RunResult result = emulator.run({"--device", "A1B2", "update", workspace.write("fw.bin", std::string(100, 'x'))});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.out, "chosen\n");
   EXPECT_TRUE(other.requests().empty());
@@ -134,11 +140,11 @@ TEST_F(DeviceChoice, UpdateFollowsTheChosenDeviceThroughItsBootloader) {
 TEST_F(DeviceChoice, ResetAndBootFollowTheChosenDevice) {
   Device& other = attach(Mode::kFirmware, "C3D4", "other");
   Device& chosen = attach(Mode::kFirmware, "A1B2", "chosen");
-  Result booted = emulator.run({"-d", chosen.place(), "boot"});
+  RunResult booted = emulator.run({"-d", chosen.place(), "boot"});
   EXPECT_EQ(booted.status, 0) << booted.err;
   EXPECT_EQ(booted.err, "Entering bootloader.\n" + kLoaderLine);
   EXPECT_EQ(chosen.mode(), Mode::kBootloader);
-  Result reset = emulator.run({"-d", chosen.place(), "reset"});
+  RunResult reset = emulator.run({"-d", chosen.place(), "reset"});
   EXPECT_EQ(reset.status, 0) << reset.err;
   EXPECT_EQ(reset.out, "chosen\n");
   EXPECT_EQ(chosen.mode(), Mode::kFirmware);

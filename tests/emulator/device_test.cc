@@ -1,11 +1,7 @@
 // The device commands of the real binary against the emulated device.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,29 +12,14 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr Mode kFirmware = Mode::kFirmware;
-constexpr Mode kBootloader = Mode::kBootloader;
+using enum Mode;
+using namespace bootloader;
+using namespace firmware;
 
 const std::string kIdentification = "Vistalume 1.1 (emulated)";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
 const std::string kNoBootloader = "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
-const Request kIdentify = in_request(kFirmware, 3, 64);
-
-const std::string kConfigurationText =
-    "timeout 50\n"
-    "ROW = 4\n"
-    "control 16 notify 1\n"
-    "screen always\n"
-    "    write 0 0 \"READY\"\n"
-    "screen\n"
-    "    write 2 0 \"NO USER CONFIGURATION FOUND\"\n"
-    "    sample 0 1\n"
-    "        when 01\n"
-    "            write ROW 0 \"OK\"\n"
-    "        when 11\n"
-    "            write ROW 0 \"FAILED!\"\n"
-    "        when 00\n"
-    "            clear ROW 0 7\n";
+const Request kIdentifyRequest = in_request(kFirmware, kIdentify, 64);
 
 class DeviceTest : public testing::Test {
  protected:
@@ -48,29 +29,8 @@ class DeviceTest : public testing::Test {
     return device;
   }
 
-  // A file of the test's own in the temporary directory.
-  std::string write_file(const std::string& name, const std::string& content) {
-    std::string path = directory + "/" + name;
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
-
-  static std::string read_file(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
-
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp ? tmp : "/tmp") + "/device-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-
-  void TearDown() override { std::system(("rm -rf '" + directory + "'").c_str()); }
-
   Emulator emulator;
-  std::string directory;
+  test::Workspace workspace;
 };
 
 // ---------------------------------------------------------------------------
@@ -79,18 +39,18 @@ class DeviceTest : public testing::Test {
 TEST_F(DeviceTest, IdentifyPrintsTheFirmwaresTextUpToItsNul) {
   Device& device = attach(kFirmware);
   device.set_identification("v1.1 2024-05-01\0garbage"s);
-  Result result = emulator.run({"identify"});
+  RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "v1.1 2024-05-01\n");
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentify});
+  EXPECT_EQ(device.requests(), std::vector<Request>{kIdentifyRequest});
 }
 
 TEST_F(DeviceTest, IdentifyPrintsOnlyTheBytesOfAReplyWithoutNul) {
   std::string full(64, 'V');
   Device& device = attach(kFirmware);
   device.set_identification(full + "beyond the request");
-  Result result = emulator.run({"identify"});
+  RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, full + "\n");
 }
@@ -98,7 +58,7 @@ TEST_F(DeviceTest, IdentifyPrintsOnlyTheBytesOfAReplyWithoutNul) {
 TEST_F(DeviceTest, IdentifyFailsOnAnEmptyReply) {
   Device& device = attach(kFirmware);
   device.set_identification("");
-  Result result = emulator.run({"identify"});
+  RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "error: the device sent no identification\n");
@@ -106,7 +66,7 @@ TEST_F(DeviceTest, IdentifyFailsOnAnEmptyReply) {
 
 TEST_F(DeviceTest, IdentifyWithOnlyTheBootloaderSendsNothing) {
   Device& device = attach(kBootloader);
-  Result result = emulator.run({"identify"});
+  RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, kLoaderLine);
@@ -114,7 +74,7 @@ TEST_F(DeviceTest, IdentifyWithOnlyTheBootloaderSendsNothing) {
 }
 
 TEST_F(DeviceTest, IdentifyWithNothingAttachedNamesBothComponents) {
-  Result result = emulator.run({"identify"});
+  RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, kNoFirmware + kNoBootloader);
@@ -125,17 +85,17 @@ TEST_F(DeviceTest, IdentifyWithNothingAttachedNamesBothComponents) {
 
 TEST_F(DeviceTest, BootTakesTheFirmwareIntoTheBootloader) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"boot"});
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine);
-  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, 1)});
+  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, kEnterBootloader)});
   EXPECT_EQ(device.mode(), kBootloader);
 }
 
 TEST_F(DeviceTest, BootInTheBootloaderAlreadySendsNothing) {
   Device& device = attach(kBootloader);
-  Result result = emulator.run({"boot"});
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Device already in bootloader mode\n");
   EXPECT_EQ(device.requests(), std::vector<Request>{});
@@ -144,36 +104,36 @@ TEST_F(DeviceTest, BootInTheBootloaderAlreadySendsNothing) {
 // The whole wait: nine presence tests a second apart, and a tenth dot.
 TEST_F(DeviceTest, BootGivesUpOnAFirmwareThatNeverLeaves) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 1, Fault::kStay);
+  device.inject(kFirmware, kEnterBootloader, Fault::kStay);
   emulator.tool_options.clear();
-  Result result = emulator.run({"boot"});
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Entering bootloader" + kTenDots +
                             "\nerror: the device did not enter its bootloader within 9 s; the device runs its firmware\n");
-  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, 1)});
+  EXPECT_EQ(device.requests(), std::vector<Request>{out_request(kFirmware, kEnterBootloader)});
 }
 
 TEST_F(DeviceTest, BootTriesFiveTimesSilentlyAndStillWaits) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 1, Fault::kStall);
-  Result result = emulator.run({"boot"});
+  device.inject(kFirmware, kEnterBootloader, Fault::kStall);
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "Entering bootloader..\nerror: the device did not enter its bootloader within 0.2 s; the device runs its firmware\n");
-  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 1)));
+  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, kEnterBootloader)));
 }
 
 TEST_F(DeviceTest, BootStopsTryingAtTheFirstAnswer) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 1, Fault::kStall, 2);
-  Result result = emulator.run({"boot"});
+  device.inject(kFirmware, kEnterBootloader, Fault::kStall, 2);
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(device.requests(), std::vector<Request>(3, out_request(kFirmware, 1)));
+  EXPECT_EQ(device.requests(), std::vector<Request>(3, out_request(kFirmware, kEnterBootloader)));
   EXPECT_EQ(device.mode(), kBootloader);
 }
 
 TEST_F(DeviceTest, BootWithNothingAttachedNamesTheFirmwareOnly) {
-  Result result = emulator.run({"boot"});
+  RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kNoFirmware);
 }
@@ -183,29 +143,29 @@ TEST_F(DeviceTest, BootWithNothingAttachedNamesTheFirmwareOnly) {
 
 TEST_F(DeviceTest, ResetRestartsTheFirmware) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"reset"});
+  RunResult result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Resetting device.\n");
-  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kFirmware, 2), kIdentify}));
+  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kFirmware, kRestart), kIdentifyRequest}));
 }
 
 TEST_F(DeviceTest, ResetLeavesTheBootloader) {
   Device& device = attach(kBootloader);
-  Result result = emulator.run({"reset"});
+  RunResult result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Resetting device.\n");
-  EXPECT_EQ(device.requests(),
-            (std::vector<Request>{out_request(kBootloader, 1), out_request(kBootloader, 2), kIdentify}));
+  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kBootloader, kConnect),
+                                                     out_request(kBootloader, kStartApplication), kIdentifyRequest}));
   EXPECT_EQ(device.mode(), kFirmware);
 }
 
 TEST_F(DeviceTest, ResetGivesUpOnAFirmwareThatNeverComesBack) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 2, Fault::kVanish);
+  device.inject(kFirmware, kRestart, Fault::kVanish);
   emulator.tool_options.clear();
-  Result result = emulator.run({"reset"});
+  RunResult result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Resetting device" + kTenDots + "\nerror: the device did not come back within 9 s\n");
@@ -213,7 +173,7 @@ TEST_F(DeviceTest, ResetGivesUpOnAFirmwareThatNeverComesBack) {
 }
 
 TEST_F(DeviceTest, ResetWithNothingAttachedNamesBothComponents) {
-  Result result = emulator.run({"reset"});
+  RunResult result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kNoFirmware + kNoBootloader);
 }
@@ -224,14 +184,13 @@ TEST_F(DeviceTest, ResetWithNothingAttachedNamesBothComponents) {
 class ConfigureTest : public DeviceTest {
  protected:
   void SetUp() override {
-    DeviceTest::SetUp();
-    text_file = write_file("screens.conf", kConfigurationText);
-    image_file = directory + "/screens.bin";
+    text_file = std::string(VL_EXAMPLES_DIR) + "/ready.conf";
+    image_file = workspace.path("ready.bin");
     // What the device must receive is what convert writes for the same text.
-    Result converted = emulator.run({"convert", text_file, image_file});
+    RunResult converted = emulator.run({"convert", text_file, image_file});
     ASSERT_EQ(converted.status, 0) << converted.err;
     report = converted.err;
-    image = read_file(image_file);
+    image = workspace.read("ready.bin");
     ASSERT_FALSE(image.empty());
   }
 
@@ -246,17 +205,18 @@ class ConfigureTest : public DeviceTest {
 
 TEST_F(ConfigureTest, StoresATextConfigurationAsItsImage) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"configure", text_file});
+  RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
-  EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kFirmware, 4, 0, image_bytes()), kIdentify}));
+  EXPECT_EQ(device.requests(),
+            (std::vector<Request>{out_request(kFirmware, kStoreConfiguration, 0, image_bytes()), kIdentifyRequest}));
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
 TEST_F(ConfigureTest, StoresAnImageUnchanged) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({image_file});
+  RunResult result = emulator.run({image_file});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Reading " + image_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
   EXPECT_EQ(device.configuration(), image_bytes());
@@ -264,7 +224,7 @@ TEST_F(ConfigureTest, StoresAnImageUnchanged) {
 
 TEST_F(ConfigureTest, ReadsStandardInput) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"-"}, kConfigurationText);
+  RunResult result = emulator.run({"-"}, test::read_whole(text_file));
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "Reading from stdin...\nReading -...\n" + report + flashing() + "ok\nResetting device.\n");
@@ -273,19 +233,20 @@ TEST_F(ConfigureTest, ReadsStandardInput) {
 
 TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
   Device& device = attach(kBootloader);
-  Result result = emulator.run({"configure", text_file});
+  RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, kIdentification + "\n" + kIdentification + "\n");
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + "Resetting device.\n" + flashing() +
                             "ok\nResetting device.\n");
   EXPECT_EQ(device.requests(),
-            (std::vector<Request>{out_request(kBootloader, 1), out_request(kBootloader, 2), kIdentify,
-                                  out_request(kFirmware, 4, 0, image_bytes()), kIdentify}));
+            (std::vector<Request>{out_request(kBootloader, kConnect), out_request(kBootloader, kStartApplication),
+                                  kIdentifyRequest, out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
+                                  kIdentifyRequest}));
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
 TEST_F(ConfigureTest, NamesTheDevicesItLookedForWithNothingAttached) {
-  Result result = emulator.run({"configure", text_file});
+  RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "failed!\n" + kNoFirmware +
@@ -294,31 +255,31 @@ TEST_F(ConfigureTest, NamesTheDevicesItLookedForWithNothingAttached) {
 
 TEST_F(ConfigureTest, TriesFiveTimesWhenTheDeviceRefuses) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 4, Fault::kStall);
-  Result result = emulator.run({"configure", text_file});
+  device.inject(kFirmware, kStoreConfiguration, Fault::kStall);
+  RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() +
                             "failed!\nerror: the device refused the configuration "
                             "(could not send usb control message: Pipe error)\n");
-  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, 4, 0, image_bytes())));
+  EXPECT_EQ(device.requests(), std::vector<Request>(5, out_request(kFirmware, kStoreConfiguration, 0, image_bytes())));
   EXPECT_EQ(device.configuration(), std::vector<uint8_t>{});
 }
 
 TEST_F(ConfigureTest, StopsTryingOnceTheImageIsStored) {
   Device& device = attach(kFirmware);
-  device.inject(kFirmware, 4, Fault::kStall, 4);
-  Result result = emulator.run({"configure", text_file});
+  device.inject(kFirmware, kStoreConfiguration, Fault::kStall, 4);
+  RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + flashing() + "ok\nResetting device.\n");
-  std::vector<Request> expected(5, out_request(kFirmware, 4, 0, image_bytes()));
-  expected.push_back(kIdentify);
+  std::vector<Request> expected(5, out_request(kFirmware, kStoreConfiguration, 0, image_bytes()));
+  expected.push_back(kIdentifyRequest);
   EXPECT_EQ(device.requests(), expected);
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
 TEST_F(ConfigureTest, SendsNothingForABrokenConfiguration) {
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"configure", write_file("broken.conf", "screen\n  frobnicate\n")});
+  RunResult result = emulator.run({"configure", workspace.write("broken.conf", "screen\n  frobnicate\n")});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("error: line 2: "), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("Flashing"), std::string::npos);
@@ -326,9 +287,9 @@ TEST_F(ConfigureTest, SendsNothingForABrokenConfiguration) {
 }
 
 TEST_F(ConfigureTest, ReportsAMissingFile) {
-  Result result = emulator.run({"configure", directory + "/missing.conf"});
+  RunResult result = emulator.run({"configure", workspace.path("missing.conf")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, directory + "/missing.conf: No such file or directory\n");
+  EXPECT_EQ(result.err, workspace.path("missing.conf") + ": No such file or directory\n");
 }
 
 // The device's EEPROM holds 4096 bytes: a larger image is refused before
@@ -338,7 +299,7 @@ TEST_F(ConfigureTest, RefusesAnImageLargerThanTheEeprom) {
   for (int row = 0; row < 25; ++row)
     text += "write " + std::to_string(row) + " 0 \"" + std::string(180, static_cast<char>('A' + row)) + "\"\n";
   Device& device = attach(kFirmware);
-  Result result = emulator.run({"configure", write_file("large.conf", text)});
+  RunResult result = emulator.run({"configure", workspace.write("large.conf", text)});
   EXPECT_EQ(result.status, 1);
   EXPECT_NE(result.err.find("does not fit"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("Flashing"), std::string::npos);

@@ -14,11 +14,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #ifndef VL_EMULATOR_PRELOAD
@@ -155,27 +152,27 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
   if (fault == Fault::kTimeout) return Reply::with(Reply::kHold);
 
   Reply reply;
-  if (component == Mode::kFirmware && request == 1 && !in) {
+  if (component == Mode::kFirmware && request == firmware::kEnterBootloader && !in) {
     reply.next = Mode::kBootloader;
-  } else if (component == Mode::kFirmware && request == 2 && !in) {
+  } else if (component == Mode::kFirmware && request == firmware::kRestart && !in) {
     reply.next = Mode::kFirmware;
-  } else if (component == Mode::kFirmware && request == 3 && in) {
+  } else if (component == Mode::kFirmware && request == firmware::kIdentify && in) {
     reply = reply_with(std::vector<uint8_t>(identification_.begin(), identification_.end()));
-  } else if (component == Mode::kFirmware && request == 4 && !in) {
+  } else if (component == Mode::kFirmware && request == firmware::kStoreConfiguration && !in) {
     configuration_ = data;
     reply.moved = static_cast<int>(data.size());
     reply.next = Mode::kFirmware;
-  } else if (component == Mode::kBootloader && request == 1 && !in) {
-  } else if (component == Mode::kBootloader && request == 6 && !in) {
+  } else if (component == Mode::kBootloader && request == bootloader::kConnect && !in) {
+  } else if (component == Mode::kBootloader && request == bootloader::kWriteFlash && !in) {
     // Bytes past the end of flash are lost, as on the chip.
     for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i)
       flash_[value + i] = wrong_byte_ == value + i ? static_cast<uint8_t>(~data[i]) : data[i];
     reply.moved = static_cast<int>(data.size());
-  } else if (component == Mode::kBootloader && request == 4 && in) {
+  } else if (component == Mode::kBootloader && request == bootloader::kReadFlash && in) {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < length && value + i < kFlashSize; ++i) bytes.push_back(flash_[value + i]);
     reply = reply_with(std::move(bytes));
-  } else if (component == Mode::kBootloader && request == 2 && !in) {
+  } else if (component == Mode::kBootloader && request == bootloader::kStartApplication && !in) {
     reply.next = Mode::kFirmware;
   } else {
     return Reply::with(Reply::kStall);
@@ -450,7 +447,7 @@ std::vector<std::string> Emulator::tool_command(const std::vector<std::string>& 
   return command;
 }
 
-Result Emulator::run(const std::vector<std::string>& args, const std::string& input) {
+RunResult Emulator::run(const std::vector<std::string>& args, const std::string& input) {
   return run_program(VL_TOOL, tool_command(args), input);
 }
 
@@ -518,8 +515,8 @@ int exit_status(GSubprocess* child) {
 namespace {
 
 // What a child that ran with pipes left in them, once it has exited.
-Result collect(GSubprocess* child, GAsyncResult* finished) {
-  Result result;
+RunResult collect(GSubprocess* child, GAsyncResult* finished) {
+  RunResult result;
   GBytes* out = nullptr;
   GBytes* err = nullptr;
   GError* error = nullptr;
@@ -536,7 +533,7 @@ Result collect(GSubprocess* child, GAsyncResult* finished) {
   return result;
 }
 
-Result communicate(GSubprocess* child, const std::string& input) {
+RunResult communicate(GSubprocess* child, const std::string& input) {
   GBytes* stdin_bytes = g_bytes_new(input.data(), input.size());
   GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
     g_subprocess_communicate_async(child, stdin_bytes, nullptr, callback, data);
@@ -560,14 +557,14 @@ void turn_main_context_for(unsigned ms) {
 
 }  // namespace
 
-Result Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
-                             const std::string& input) {
+RunResult Emulator::run_program(const std::string& program, const std::vector<std::string>& args,
+                                const std::string& input) {
   std::vector<std::string> command = {program};
   command.insert(command.end(), args.begin(), args.end());
   return communicate(spawn(kPipes, command), input);
 }
 
-Result Emulator::run_on_terminal(const std::vector<std::string>& args) {
+RunResult Emulator::run_on_terminal(const std::vector<std::string>& args) {
   int terminal = -1;
   int child_side = -1;
   if (openpty(&terminal, &child_side, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
@@ -581,7 +578,7 @@ Result Emulator::run_on_terminal(const std::vector<std::string>& args) {
   g_subprocess_launcher_take_stderr_fd(launcher, child_side);
   std::vector<std::string> command = {VL_TOOL};
   for (const std::string& word : tool_command(args)) command.push_back(word);
-  Result result = communicate(spawn(launcher, command), "");
+  RunResult result = communicate(spawn(launcher, command), "");
   // The child has exited: what it wrote waits in the terminal, and then the
   // terminal reports that its other side is closed.
   fcntl(terminal, F_SETFL, O_NONBLOCK);
@@ -591,7 +588,7 @@ Result Emulator::run_on_terminal(const std::vector<std::string>& args) {
   return result;
 }
 
-std::vector<Result> Emulator::run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms) {
+std::vector<RunResult> Emulator::run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms) {
   struct Pending {
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     size_t running = 0;
@@ -625,7 +622,7 @@ std::vector<Result> Emulator::run_together(const std::vector<std::vector<std::st
   if (pending.running > 0) g_main_loop_run(pending.loop);
   g_main_loop_unref(pending.loop);
   g_bytes_unref(no_input);
-  std::vector<Result> results;
+  std::vector<RunResult> results;
   for (size_t i = 0; i < children.size(); ++i) results.push_back(collect(children[i], pending.finished[i]));
   return results;
 }
@@ -645,25 +642,6 @@ std::string upload_lines(const std::string& label, size_t size) {
   const std::string count = std::to_string(size) + " of " + std::to_string(size);
   return "Updating " + label + ": " + count + " bytes transferred...OK\n" + "Verifying " + label + ": " + count +
          " bytes...OK\n";
-}
-
-Scratch::Scratch() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/emulator-test-XXXXXX";
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a directory in " + pattern);
-  path_ = pattern;
-}
-
-Scratch::~Scratch() { std::filesystem::remove_all(path_); }
-
-std::string Scratch::file(const std::string& name, const std::string& content) const {
-  std::string file_path = path_ + "/" + name;
-  std::ofstream(file_path, std::ios::binary) << content;
-  return file_path;
-}
-
-std::string Scratch::file(const std::string& name, const std::vector<uint8_t>& content) const {
-  return file(name, std::string(content.begin(), content.end()));
 }
 
 }  // namespace vl::emulator

@@ -12,7 +12,7 @@
 //   Emulator emulator;
 //   Device& device = emulator.add_device(Mode::kFirmware);
 //   device.inject(Mode::kFirmware, 1, Fault::kStay);
-//   Result result = emulator.run({"boot"});
+//   RunResult result = emulator.run({"boot"});
 //   EXPECT_EQ(device.requests(), ...);
 //
 // Removals and arrivals happen before the transfer that causes them
@@ -30,7 +30,11 @@
 #include <utility>
 #include <vector>
 
+#include "workspace.h"
+
 namespace vl::emulator {
+
+using test::RunResult;
 
 // What the device shows itself as on the bus.
 enum class Mode { kFirmware, kBootloader, kAbsent };
@@ -52,6 +56,20 @@ struct Request {
 std::string describe(const Request& request);
 // For test failures.
 void PrintTo(const Request& request, std::ostream* out);
+
+// The vendor requests, by the numbers each component knows them by.
+namespace firmware {
+inline constexpr uint8_t kEnterBootloader = 1;
+inline constexpr uint8_t kRestart = 2;
+inline constexpr uint8_t kIdentify = 3;
+inline constexpr uint8_t kStoreConfiguration = 4;
+}  // namespace firmware
+namespace bootloader {
+inline constexpr uint8_t kConnect = 1;
+inline constexpr uint8_t kStartApplication = 2;
+inline constexpr uint8_t kReadFlash = 4;
+inline constexpr uint8_t kWriteFlash = 6;
+}  // namespace bootloader
 
 // Shorthands for the requests the tool makes.
 Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {});
@@ -130,12 +148,6 @@ class Device {
   std::vector<uint8_t> flash_ = std::vector<uint8_t>(kFlashSize, 0xFF);
 };
 
-struct Result {
-  int status = -1;  // the exit status, or -1 when the child did not exit
-  std::string out;
-  std::string err;
-};
-
 class Emulator {
  public:
   Emulator();
@@ -152,15 +164,15 @@ class Emulator {
 
   // Runs the tool with these arguments under the emulation and collects its
   // output; input becomes its standard input.
-  Result run(const std::vector<std::string>& args, const std::string& input = "");
+  RunResult run(const std::vector<std::string>& args, const std::string& input = "");
   // As run(), with standard error on a terminal of its own.
-  Result run_on_terminal(const std::vector<std::string>& args);
+  RunResult run_on_terminal(const std::vector<std::string>& args);
   // Runs the tool once per argument list at the same time, each one
   // `stagger` after the one before.
-  std::vector<Result> run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms);
+  std::vector<RunResult> run_together(const std::vector<std::vector<std::string>>& runs, unsigned stagger_ms);
   // Runs any program under the emulation.
-  Result run_program(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& input = "");
+  RunResult run_program(const std::string& program, const std::vector<std::string>& args,
+                        const std::string& input = "");
   // Runs a command under the emulation on the harness's own standard
   // streams; returns its exit status, or -1 when it did not exit.
   int run_attached(const std::vector<std::string>& command);
@@ -185,23 +197,6 @@ class Emulator {
   int next_devnum_ = 2;
   int next_port_ = 1;
   mutable std::mutex mutex_;  // guards the devices' state against the worker
-};
-
-// A directory of a test's own under TMPDIR, removed with it.
-class Scratch {
- public:
-  Scratch();
-  ~Scratch();
-  Scratch(const Scratch&) = delete;
-  Scratch& operator=(const Scratch&) = delete;
-
-  const std::string& path() const { return path_; }
-  // Writes a file there and returns its path.
-  std::string file(const std::string& name, const std::string& content) const;
-  std::string file(const std::string& name, const std::vector<uint8_t>& content) const;
-
- private:
-  std::string path_;
 };
 
 // What the tool prints about the emulated devices, for the tests' expectations.

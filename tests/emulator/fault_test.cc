@@ -17,8 +17,9 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr Mode kFirmware = Mode::kFirmware;
-constexpr Mode kBootloader = Mode::kBootloader;
+using enum Mode;
+using namespace bootloader;
+using namespace firmware;
 
 const std::string kIdentification = "fault test firmware";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";
@@ -54,54 +55,54 @@ void PrintTo(const FailedRequest& row, std::ostream* out) { *out << row.name; }
 
 const FailedRequest kFailedRequests[] = {
     // The firmware's requests.
-    {"BootTriesAgainAfterATimeOut", kFirmware, "boot", kFirmware, 1, Fault::kTimeout, 1, 0,
+    {"BootTriesAgainAfterATimeOut", kFirmware, "boot", kFirmware, kEnterBootloader, Fault::kTimeout, 1, 0,
      "Entering bootloader.\n" + kLoaderLine, 2},
-    {"ResetTellsAStallAndFindsTheFirmware", kFirmware, "reset", kFirmware, 2, Fault::kStall, kAlways, 0,
+    {"ResetTellsAStallAndFindsTheFirmware", kFirmware, "reset", kFirmware, kRestart, Fault::kStall, kAlways, 0,
      kStalled + "Resetting device.\n", 1},
-    {"ResetTellsATimeOutAndFindsTheFirmware", kFirmware, "reset", kFirmware, 2, Fault::kTimeout, kAlways, 0,
+    {"ResetTellsATimeOutAndFindsTheFirmware", kFirmware, "reset", kFirmware, kRestart, Fault::kTimeout, kAlways, 0,
      kTimedOut + "Resetting device.\n", 1},
-    {"ResetSucceedsWhenTheClosingIdentificationFails", kFirmware, "reset", kFirmware, 3, Fault::kStall, kAlways, 0,
-     "Resetting device.\n" + kStalled, 1},
-    {"IdentifyReportsAStall", kFirmware, "identify", kFirmware, 3, Fault::kStall, kAlways, 1, kStalled, 1},
-    {"IdentifyReportsATimeOut", kFirmware, "identify", kFirmware, 3, Fault::kTimeout, kAlways, 1, kTimedOut, 1},
-    {"ConfigureStoresTheImageAfterATimeOut", kFirmware, "configure", kFirmware, 4, Fault::kTimeout, 1, 0,
-     "Flashing configuration: 17 bytes...ok\nResetting device.\n", 2},
-    {"ConfigureSaysTheDeviceDidNotAnswer", kFirmware, "configure", kFirmware, 4, Fault::kTimeout, kAlways, 1,
-     "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 5 s\n", 5},
-    {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware, 4,
-     Fault::kVanish, kAlways, 1,
+    {"ResetSucceedsWhenTheClosingIdentificationFails", kFirmware, "reset", kFirmware, kIdentify, Fault::kStall, kAlways,
+     0, "Resetting device.\n" + kStalled, 1},
+    {"IdentifyReportsAStall", kFirmware, "identify", kFirmware, kIdentify, Fault::kStall, kAlways, 1, kStalled, 1},
+    {"IdentifyReportsATimeOut", kFirmware, "identify", kFirmware, kIdentify, Fault::kTimeout, kAlways, 1, kTimedOut, 1},
+    {"ConfigureStoresTheImageAfterATimeOut", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout, 1,
+     0, "Flashing configuration: 17 bytes...ok\nResetting device.\n", 2},
+    {"ConfigureSaysTheDeviceDidNotAnswer", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout,
+     kAlways, 1, "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 5 s\n", 5},
+    {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware,
+     kStoreConfiguration, Fault::kVanish, kAlways, 1,
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"
      "error: the device did not come back within 0.2 s; the configuration was stored\n",
      1},
     // The bootloader's requests.
-    {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, 1, Fault::kStall, kAlways, 0,
+    {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, kConnect, Fault::kStall, kAlways, 0,
      kInBootloader + kStalled + kUploaded + "Resetting device.\n", 1, true},
-    {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, 1, Fault::kTimeout, kAlways,
-     0, kInBootloader + kTimedOut + kUploaded + "Resetting device.\n", 1, true},
-    {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, 6, Fault::kTimeout, 1, 0,
+    {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, kConnect, Fault::kTimeout,
+     kAlways, 0, kInBootloader + kTimedOut + kUploaded + "Resetting device.\n", 1, true},
+    {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout, 1, 0,
      kInBootloader + kUploaded + "Resetting device.\n", 4, true},
-    {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, 6, Fault::kStall, kAlways, 1,
-     kInBootloader +
-         "Updating application: 0 of 100 bytes transferred...FAILED!\n"
-         "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
-         "error: the application was not started; the device stays in its bootloader\n",
+    {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, kWriteFlash, Fault::kStall, kAlways, 1,
+     kInBootloader + "Updating application: 0 of 100 bytes transferred...FAILED!\n"
+                     "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
+                     "error: the application was not started; the device stays in its bootloader\n",
      2},
     // Before, 43 minutes for 32 KiB: now ten seconds whatever the size.
-    {"UploadStopsWhenTheBootloaderStopsAnswering", kBootloader, "update", kBootloader, 6, Fault::kTimeout, kAlways,
-     1,
+    {"UploadStopsWhenTheBootloaderStopsAnswering", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout,
+     kAlways, 1,
      kInBootloader +
          "Updating application: 0 of 100 bytes transferred...FAILED!\n"
          "error: could not write the block at 0x0000: could not send usb control message: Operation timed out\n"
          "error: the application was not started; the device stays in its bootloader\n",
      2},
-    {"UploadThatCannotBeReadBackIsStarted", kBootloader, "update", kBootloader, 4, Fault::kStall, kAlways, 0,
+    {"UploadThatCannotBeReadBackIsStarted", kBootloader, "update", kBootloader, kReadFlash, Fault::kStall, kAlways, 0,
      kInBootloader + kWritten +
          "Verifying application: 0 of 100 bytes...\n"
          "warning: the upload could not be verified: reading the block at 0x0000 failed: "
          "could not send usb control message: Pipe error\n"
          "Resetting device.\n",
      1, true},
-    {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, 2, Fault::kStall, kAlways, 1,
+    {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, kStartApplication, Fault::kStall,
+     kAlways, 1,
      kInBootloader + kUploaded +
          "Resetting device..\nerror: the device did not come back within 0.2 s; the application was written\n",
      1, true},
@@ -110,7 +111,7 @@ const FailedRequest kFailedRequests[] = {
 class DeviceFault : public testing::TestWithParam<FailedRequest> {
  protected:
   Emulator emulator;
-  Scratch scratch;
+  test::Workspace workspace;
 };
 
 TEST_P(DeviceFault, EndsAsTheFailureDemands) {
@@ -121,13 +122,13 @@ TEST_P(DeviceFault, EndsAsTheFailureDemands) {
   std::vector<std::string> args = {row.command};
   std::string report;  // what configure prints before it talks to the device
   if (args[0] == "configure") {
-    args.push_back(scratch.file("one.conf", kConfiguration));
-    Result converted = emulator.run({"convert", args[1], scratch.path() + "/one.bin"});
+    args.push_back(workspace.write("one.conf", kConfiguration));
+    RunResult converted = emulator.run({"convert", args[1], workspace.path("one.bin")});
     report = "Reading " + args[1] + "...\n" + converted.err;
   } else if (args[0] == "update") {
-    args.push_back(scratch.file("fw.bin", kFirmwareBytes));
+    args.push_back(workspace.write("fw.bin", kFirmwareBytes));
   }
-  Result result = emulator.run(args);
+  RunResult result = emulator.run(args);
   EXPECT_EQ(result.status, row.status);
   EXPECT_EQ(result.err, report + row.err);
   int sent = 0;
@@ -147,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Requests, DeviceFault, testing::ValuesIn(kFailedRequest
 class Faults : public testing::Test {
  protected:
   Emulator emulator;
-  Scratch scratch;
+  test::Workspace workspace;
 };
 
 // Request 3 itself: whatever the firmware replies, nothing past the bytes
@@ -173,7 +174,7 @@ TEST_F(Faults, IdentificationRepliesOfEveryShape) {
     SCOPED_TRACE(c.name);
     Emulator one;
     one.add_device(kFirmware).set_identification(c.reply);
-    Result result = one.run({"identify"});
+    RunResult result = one.run({"identify"});
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err, c.err);
@@ -185,8 +186,8 @@ TEST_F(Faults, IdentificationRepliesOfEveryShape) {
 TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
   Device& device = emulator.add_device(kFirmware);
   device.set_identification(kIdentification + '\0');
-  device.inject(kBootloader, 6, Fault::kVanish, 1);
-  Result result = emulator.run({"update", scratch.file("fw.bin", kFirmwareBytes)});
+  device.inject(kBootloader, kWriteFlash, Fault::kVanish, 1);
+  RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
                             "Updating application: 0 of 100 bytes transferred...FAILED!\n"
@@ -200,7 +201,7 @@ TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
 TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
   Device& device = emulator.add_device(kBootloader);
   device.keep_wrong(70);
-  Result result = emulator.run({"update", scratch.file("fw.bin", kFirmwareBytes)});
+  RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kInBootloader + kWritten +
                             "Verifying application: 0 of 100 bytes...FAILED!\n"
@@ -210,7 +211,7 @@ TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
   EXPECT_EQ(device.mode(), kBootloader);
 
   // Told not to read back, the tool starts what it wrote.
-  Result unverified = emulator.run({"--no-verify", "update", scratch.file("fw.bin", kFirmwareBytes)});
+  RunResult unverified = emulator.run({"--no-verify", "update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(unverified.status, 0) << unverified.err;
   EXPECT_EQ(unverified.err, kInBootloader + kWritten + "Resetting device.\n");
   EXPECT_EQ(device.mode(), kFirmware);
@@ -221,8 +222,8 @@ TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
 TEST_F(Faults, EmptyFirmwareSendsNothing) {
   Device& device = emulator.add_device(kFirmware);
   for (const std::string& name : {"empty.bin"s, "empty.hex"s}) {
-    std::string path = scratch.file(name, name.ends_with(".hex") ? ":00000001FF\n" : "");
-    Result result = emulator.run({"update", path});
+    std::string path = workspace.write(name, name.ends_with(".hex") ? ":00000001FF\n" : "");
+    RunResult result = emulator.run({"update", path});
     EXPECT_EQ(result.status, 1) << name;
     EXPECT_TRUE(result.err.ends_with("error: " + path + ": no firmware in the file\n")) << result.err;
   }
@@ -235,9 +236,9 @@ TEST_F(Faults, EmptyFirmwareSendsNothing) {
 TEST_F(Faults, SecondRunAtOnceIsRefused) {
   Device& device = emulator.add_device(kBootloader);
   // The first run holds the device for ten seconds: two unanswered blocks.
-  device.inject(kBootloader, 6, Fault::kTimeout);
-  std::string firmware = scratch.file("fw.bin", kFirmwareBytes);
-  std::vector<Result> results = emulator.run_together({{"update", firmware}, {"update", firmware}}, 1000);
+  device.inject(kBootloader, kWriteFlash, Fault::kTimeout);
+  std::string firmware = workspace.write("fw.bin", kFirmwareBytes);
+  std::vector<RunResult> results = emulator.run_together({{"update", firmware}, {"update", firmware}}, 1000);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].status, 1);
   EXPECT_EQ(results[1].status, 1);
@@ -252,7 +253,7 @@ TEST_F(Faults, SecondRunAtOnceIsRefused) {
 // (the other tests) each phase is one line.
 TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   emulator.add_device(kBootloader);
-  Result result = emulator.run_on_terminal({"update", scratch.file("fw.bin", kFirmwareBytes)});
+  RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, kInBootloader +
                             "\rUpdating application: 0 of 100 bytes transferred..."

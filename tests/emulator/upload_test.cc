@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,11 +11,8 @@
 namespace vl::emulator {
 namespace {
 
-constexpr uint8_t kConnect = 1;
-constexpr uint8_t kStartApplication = 2;
-constexpr uint8_t kWriteFlash = 6;
-constexpr uint8_t kReadFlash = 4;
-constexpr uint8_t kEnterBootloader = 1;
+using namespace bootloader;
+using namespace firmware;
 
 struct Block {
   uint16_t address;
@@ -50,25 +44,6 @@ std::vector<uint8_t> FlashWith(const std::vector<uint8_t>& bytes, size_t address
 
 class Upload : public testing::Test {
  protected:
-  std::filesystem::path dir_;
-
-  void SetUp() override {
-    std::string pattern = (std::filesystem::path(testing::TempDir()) / "upload_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-  }
-  std::string File(const std::string& name, const std::string& text) {
-    return File(name, std::vector<uint8_t>(text.begin(), text.end()));
-  }
-
   // The blocks the bootloader received, checking that the upload is framed
   // by its opening and closing requests, that every block was read back
   // after the last was written, and that nothing else reached it.
@@ -103,12 +78,13 @@ class Upload : public testing::Test {
   }
 
   Emulator emulator_;
+  test::Workspace workspace_;
 };
 
 TEST_F(Upload, BinaryFirmwareOf100BytesGoesInThreeBlocks) {
   Device& device = emulator_.add_device(Mode::kFirmware);
   const std::vector<uint8_t> firmware = Bytes(100, 1);
-  const Result result = emulator_.run({"update", File("fw.bin", firmware)});
+  const RunResult result = emulator_.run({"update", workspace_.write("fw.bin", firmware)});
 
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine + upload_lines("application", 100) +
@@ -141,7 +117,7 @@ TEST_F(Upload, SizesAtABlockBoundaryStillGetTheClosingBlock) {
     Emulator emulator;
     Device& device = emulator.add_device(Mode::kBootloader);
     const std::vector<uint8_t> firmware = Bytes(c.size, 3);
-    const Result result = emulator.run({"update", File("fw.BIN", firmware)});
+    const RunResult result = emulator.run({"update", workspace_.write("fw.BIN", firmware)});
     EXPECT_EQ(result.status, 0);
     EXPECT_TRUE(result.err.starts_with("Device already in bootloader mode\nWriting to the bootloader at 1-1\n"));
     EXPECT_NE(result.err.find(c.last_progress), std::string::npos) << result.err;
@@ -159,7 +135,7 @@ TEST_F(Upload, HexFirmwareLandsAtItsAddresses) {
       ":041000000102030ADC\r\n"
       ":02104800AABB41\r\n"
       ":00000001FF\r\n";
-  const Result result = emulator_.run({"update", File("FW.HEX", hex)});
+  const RunResult result = emulator_.run({"update", workspace_.write("FW.HEX", hex)});
 
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Trying to parse Intel HEX format...OK\n"
@@ -180,8 +156,7 @@ TEST_F(Upload, HexFirmwareLandsAtItsAddresses) {
 
 TEST_F(Upload, HexChecksumMismatchIsToldAndTheDataUsed) {
   Device& device = emulator_.add_device(Mode::kBootloader);
-  const Result result =
-      emulator_.run({"update", File("fw.hex", ":0400000001020304F3\n:00000001FF\n")});
+  const RunResult result = emulator_.run({"update", workspace_.write("fw.hex", ":0400000001020304F3\n:00000001FF\n")});
   EXPECT_EQ(result.status, 0);
   EXPECT_TRUE(result.err.starts_with("Trying to parse Intel HEX format...OK\n"
                                      "warning: line 1: checksum mismatch\n"
@@ -194,7 +169,7 @@ TEST_F(Upload, FontGoesInThirteenBlocksFrom0x4000) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   const std::vector<uint8_t> font = Bytes(768, 5);
   // Bytes behind the font are not part of it.
-  const Result result = emulator_.run({"font-update", File("font.fnt", Concat(font, Bytes(10, 0)))});
+  const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Concat(font, Bytes(10, 0)))});
 
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Device already in bootloader mode\nWriting to the bootloader at 1-1\n" +
@@ -215,30 +190,29 @@ TEST_F(Upload, RefusedFilesSendNothing) {
     std::string err;
   };
   const Refusal refusals[] = {
-      {"update", File("big.bin", Bytes(0x10000, 0)),
+      {"update", workspace_.write("big.bin", Bytes(0x10000, 0)),
        "error: image of 65536 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
-      {"update", File("high.hex", ":020000021000EC\n:020000001122CB\n:00000001FF\n"),
+      {"update", workspace_.write("high.hex", ":020000021000EC\n:020000001122CB\n:00000001FF\n"),
        "Trying to parse Intel HEX format...OK\nParsed 2 bytes starting at 0x10000\n"
        "error: image of 2 bytes at 0x10000 reaches beyond flash address 0xFFFF\n"},
-      {"update", File("fw.txt", Bytes(100, 0)),
-       "error: please supply firmware as a .bin or .hex file\n"},
-      {"font-update", File("short.fnt", Bytes(767, 0)),
-       "error: font file must be at least 768 bytes\n"},
-      {"update", File("noeof.hex", ":0400000001020304F2\n"),
-       "Trying to parse Intel HEX format...FAILED!\n" + (dir_ / "noeof.hex").string() + ": Invalid argument\n"},
-      {"update", File("beyond.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n"),
+      {"update", workspace_.write("fw.txt", Bytes(100, 0)), "error: please supply firmware as a .bin or .hex file\n"},
+      {"font-update", workspace_.write("short.fnt", Bytes(767, 0)), "error: font file must be at least 768 bytes\n"},
+      {"update", workspace_.write("noeof.hex", ":0400000001020304F2\n"),
+       "Trying to parse Intel HEX format...FAILED!\n" + workspace_.path("noeof.hex") + ": Invalid argument\n"},
+      {"update", workspace_.write("beyond.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n"),
        "Trying to parse Intel HEX format...FAILED!\n"
        "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
-      {"update", File("empty.hex", ":00000001FF\n"),
+      {"update", workspace_.write("empty.hex", ":00000001FF\n"),
        "Trying to parse Intel HEX format...OK\n"
-       "error: " + (dir_ / "empty.hex").string() + ": no firmware in the file\n"},
-      {"update", (dir_ / "missing.bin").string(), (dir_ / "missing.bin").string() + ": No such file or directory\n"},
-      {"font-update", (dir_ / "missing.fnt").string(),
-       (dir_ / "missing.fnt").string() + ": No such file or directory\n"},
+       "error: " +
+           workspace_.path("empty.hex") + ": no firmware in the file\n"},
+      {"update", workspace_.path("missing.bin"), workspace_.path("missing.bin") + ": No such file or directory\n"},
+      {"font-update", workspace_.path("missing.fnt"),
+       workspace_.path("missing.fnt") + ": No such file or directory\n"},
   };
   Device& device = emulator_.add_device(Mode::kFirmware);
   for (const Refusal& refusal : refusals) {
-    const Result result = emulator_.run({refusal.command, refusal.file});
+    const RunResult result = emulator_.run({refusal.command, refusal.file});
     EXPECT_EQ(result.status, 1) << refusal.file;
     EXPECT_EQ(result.err, refusal.err) << refusal.file;
   }
@@ -251,7 +225,7 @@ TEST_F(Upload, FirmwareThatDoesNotComeBack) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   device.inject(Mode::kBootloader, kStartApplication, Fault::kVanish);
   const std::vector<uint8_t> firmware = Bytes(10, 9);
-  const Result result = emulator_.run({"update", File("fw.bin", firmware)});
+  const RunResult result = emulator_.run({"update", workspace_.write("fw.bin", firmware)});
 
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.err.ends_with(upload_lines("application", 10) +
@@ -264,7 +238,7 @@ TEST_F(Upload, FirmwareThatDoesNotComeBack) {
 TEST_F(Upload, BootloaderThatDoesNotAppear) {
   Device& device = emulator_.add_device(Mode::kFirmware);
   device.inject(Mode::kFirmware, kEnterBootloader, Fault::kStay);
-  const Result result = emulator_.run({"update", File("fw.bin", Bytes(10, 9))});
+  const RunResult result = emulator_.run({"update", workspace_.write("fw.bin", Bytes(10, 9))});
 
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
@@ -275,7 +249,7 @@ TEST_F(Upload, BootloaderThatDoesNotAppear) {
 }
 
 TEST_F(Upload, NoDevice) {
-  const Result result = emulator_.run({"font-update", File("font.fnt", Bytes(768, 0))});
+  const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Bytes(768, 0))});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
             "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"

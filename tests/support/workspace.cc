@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string env_or(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value ? value : fallback;
@@ -72,6 +67,11 @@ void PrintTo(const FileState& state, std::ostream* out) {
   *out << state.content.size() << " bytes, changed at " << state.modified.tv_sec << "." << state.modified.tv_nsec;
 }
 
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 std::string octets(const std::vector<uint8_t>& values) { return std::string(values.begin(), values.end()); }
 
 Workspace::Workspace() {
@@ -93,8 +93,13 @@ Workspace::~Workspace() {
   fs::remove_all(root_, ignored);
 }
 
-void Workspace::write(const std::string& name, const std::string& content) const {
+std::string Workspace::write(const std::string& name, const std::string& content) const {
   write_whole(path(name), content);
+  return path(name);
+}
+
+std::string Workspace::write(const std::string& name, const std::vector<uint8_t>& content) const {
+  return write(name, octets(content));
 }
 
 std::string Workspace::read(const std::string& name) const { return read_whole(path(name)); }

@@ -1,7 +1,8 @@
 // Runs the real vistalume binary in a scratch directory of its own and
 // tells afterwards whether the run left every file there as it was. The
-// catalogue and the command-line tests share it; RunResult is what every
-// test that runs the tool looks at.
+// catalogue and the command-line tests run the tool through it, the device
+// tests keep their files in it; RunResult is what every test that runs the
+// tool looks at.
 //
 // The tool sees an emulated USB bus with nothing on it, so no case can reach
 // a real device, and a command that touched the bus would say so on
@@ -52,7 +53,9 @@ class Workspace {
 
   const std::string& dir() const { return dir_; }
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
-  void write(const std::string& name, const std::string& bytes) const;
+  // Writes a file into dir() and returns its path.
+  std::string write(const std::string& name, const std::string& bytes) const;
+  std::string write(const std::string& name, const std::vector<uint8_t>& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
   // Copies every file of a directory into dir().
@@ -78,5 +81,7 @@ std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 std::string octets(const std::vector<uint8_t>& values);
+// A whole file, or "" when it cannot be read.
+std::string read_whole(const std::string& path);
 
 }  // namespace vl::test
