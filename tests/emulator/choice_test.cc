@@ -12,8 +12,6 @@
 namespace vl::emulator {
 namespace {
 
-using namespace firmware;
-
 const Request kIdentifyRequest = in_request(Mode::kFirmware, kIdentify, 64);
 
 class DeviceChoice : public testing::Test {

@@ -13,8 +13,6 @@ namespace {
 using namespace std::string_literals;
 
 using enum Mode;
-using namespace bootloader;
-using namespace firmware;
 
 const std::string kIdentification = "Vistalume 1.1 (emulated)";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";

@@ -152,27 +152,27 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
   if (fault == Fault::kTimeout) return Reply::with(Reply::kHold);
 
   Reply reply;
-  if (component == Mode::kFirmware && request == firmware::kEnterBootloader && !in) {
+  if (component == Mode::kFirmware && request == kEnterBootloader && !in) {
     reply.next = Mode::kBootloader;
-  } else if (component == Mode::kFirmware && request == firmware::kRestart && !in) {
+  } else if (component == Mode::kFirmware && request == kRestart && !in) {
     reply.next = Mode::kFirmware;
-  } else if (component == Mode::kFirmware && request == firmware::kIdentify && in) {
+  } else if (component == Mode::kFirmware && request == kIdentify && in) {
     reply = reply_with(std::vector<uint8_t>(identification_.begin(), identification_.end()));
-  } else if (component == Mode::kFirmware && request == firmware::kStoreConfiguration && !in) {
+  } else if (component == Mode::kFirmware && request == kStoreConfiguration && !in) {
     configuration_ = data;
     reply.moved = static_cast<int>(data.size());
     reply.next = Mode::kFirmware;
-  } else if (component == Mode::kBootloader && request == bootloader::kConnect && !in) {
-  } else if (component == Mode::kBootloader && request == bootloader::kWriteFlash && !in) {
+  } else if (component == Mode::kBootloader && request == kConnect && !in) {
+  } else if (component == Mode::kBootloader && request == kWriteFlash && !in) {
     // Bytes past the end of flash are lost, as on the chip.
     for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i)
       flash_[value + i] = wrong_byte_ == value + i ? static_cast<uint8_t>(~data[i]) : data[i];
     reply.moved = static_cast<int>(data.size());
-  } else if (component == Mode::kBootloader && request == bootloader::kReadFlash && in) {
+  } else if (component == Mode::kBootloader && request == kReadFlash && in) {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < length && value + i < kFlashSize; ++i) bytes.push_back(flash_[value + i]);
     reply = reply_with(std::move(bytes));
-  } else if (component == Mode::kBootloader && request == bootloader::kStartApplication && !in) {
+  } else if (component == Mode::kBootloader && request == kStartApplication && !in) {
     reply.next = Mode::kFirmware;
   } else {
     return Reply::with(Reply::kStall);

@@ -57,19 +57,16 @@ std::string describe(const Request& request);
 // For test failures.
 void PrintTo(const Request& request, std::ostream* out);
 
-// The vendor requests, by the numbers each component knows them by.
-namespace firmware {
+// The firmware's vendor requests, by their numbers.
 inline constexpr uint8_t kEnterBootloader = 1;
 inline constexpr uint8_t kRestart = 2;
 inline constexpr uint8_t kIdentify = 3;
 inline constexpr uint8_t kStoreConfiguration = 4;
-}  // namespace firmware
-namespace bootloader {
+// The bootloader's: the same numbers stand for other requests there.
 inline constexpr uint8_t kConnect = 1;
 inline constexpr uint8_t kStartApplication = 2;
 inline constexpr uint8_t kReadFlash = 4;
 inline constexpr uint8_t kWriteFlash = 6;
-}  // namespace bootloader
 
 // Shorthands for the requests the tool makes.
 Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {});

@@ -18,8 +18,6 @@ namespace {
 using namespace std::string_literals;
 
 using enum Mode;
-using namespace bootloader;
-using namespace firmware;
 
 const std::string kIdentification = "fault test firmware";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";

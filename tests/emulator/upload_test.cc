@@ -11,9 +11,6 @@
 namespace vl::emulator {
 namespace {
 
-using namespace bootloader;
-using namespace firmware;
-
 struct Block {
   uint16_t address;
   std::vector<uint8_t> data;
