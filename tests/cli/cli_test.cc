@@ -2,9 +2,11 @@
 // the mistakes a user makes on it, and what convert, font-convert and
 // preview write. Each case starts in a workspace holding the files of data/
 // and checks the exit status, both streams exactly, and which files the run
-// created or changed (bytes and modification times).
+// created or changed (bytes and modification times). The same cases run
+// against the Windows build under Wine (see workspace.h).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,8 +35,10 @@ std::string source(const std::string& relative) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const std::string kHelp = source("expected/help.out");
-const std::string kVersion = source("expected/version.out");
+// Help and version are text; everything else on standard output carries a
+// file's bytes, which no system may change.
+const std::string kHelp = test::text_stream(source("expected/help.out"));
+const std::string kVersion = test::text_stream(source("expected/version.out"));
 const std::string kBroken = source("data/broken.conf");
 const std::string kText = source("data/example.conf");
 const std::string kImage = source("data/example.bin");
@@ -84,6 +88,7 @@ struct Case {
   std::string input = "";
   Output output = Output::kCaptured;
   std::vector<std::pair<std::string, std::string>> files = {};  // written before the run
+  const char* not_on_windows = nullptr;                         // why the case cannot run there
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +97,7 @@ class Refused : public CommandLine, public testing::WithParamInterface<Case> {};
 
 TEST_P(Refused, ExactStreamsAndNoFileChanged) {
   const Case& c = GetParam();
+  if (c.not_on_windows && test::windows_tool()) GTEST_SKIP() << c.not_on_windows;
   for (const auto& [name, content] : c.files) workspace_.write(name, content);
   const Workspace::Snapshot before = workspace_.snapshot();
   expect_run(c.args, c.status, c.out, c.err, c.input, c.output);
@@ -110,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
              "vistalume: unrecognized option '--verbose'\n"},
         Case{"option_with_argument", {"--help=all"}, 1, "", "vistalume: option '--help' doesn't allow an argument\n"},
         // A failed write to standard output fails the run.
-        Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull},
+        Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull, {},
+             "Wine's C library reports a failed write to a redirected standard output without its reason"},
         Case{"version_to_closed_output", {"-v"}, 1, "", "standard output: Bad file descriptor\n", "",
              Output::kClosed},
         Case{"convert_to_full_disk", {"convert", "example.conf", "-"}, 1, "",
@@ -142,6 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + kBrokenLine, kBroken},
         Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + kBrokenLine, "", Output::kCaptured,
              {{"boot", kBroken}}},
+        Case{"select_configure_name_beyond_ascii", {"Bildschirm-äΩ.conf"}, 1, "",
+             "Reading Bildschirm-äΩ.conf...\n" + kBrokenLine, "", Output::kCaptured,
+             {{"Bildschirm-äΩ.conf", kBroken}}},
         Case{"select_update", {"update", "fw.hex"}, 1, "", "fw.hex: No such file or directory\n"},
         Case{"select_font_update", {"font-update", "font.bin"}, 1, "", "font.bin: No such file or directory\n"},
         Case{"select_font_convert", {"font-convert", "chars.bin", "font.bin"}, 1, "",
@@ -155,10 +165,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"keeps_output", {"convert", "broken.conf", "example.bin"}, 1, "", kBrokenLine},
         Case{"writes_nothing", {"convert", "broken.conf", "-"}, 1, "", "Writing to stdout...\n" + kBrokenLine},
         Case{"missing_input", {"convert", "missing.conf", "out.bin"}, 1, "", "missing.conf: No such file or directory\n"},
+        Case{"missing_name_beyond_ascii", {"convert", "fehlt-äΩ.conf", "out.bin"}, 1, "",
+             "fehlt-äΩ.conf: No such file or directory\n"},
         Case{"directory_input", {"convert", "dir", "out.bin"}, 1, "", "dir: Is a directory\n"},
         Case{"unwritable_output", {"convert", "example.conf", "no/such/dir/out.bin"}, 1, "",
              "no/such/dir/out.bin: No such file or directory\n"},
-        Case{"full_disk", {"convert", "example.conf", "/dev/full"}, 1, "", "/dev/full: No space left on device\n"},
+        Case{"full_disk", {"convert", "example.conf", "/dev/full"}, 1, "", "/dev/full: No space left on device\n", "",
+             Output::kCaptured, {}, "Windows has no /dev/full, and Wine shows it as no file"},
         Case{"strict_refuses_a_warning", {"--strict", "convert", "wide.conf", "out.bin"}, 1, "",
              "error: line 2: write starts at column 60; a row ends at column 51\n"
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
@@ -217,6 +230,26 @@ TEST_F(CommandLine, ConvertFollowsTheOutputsSuffix) {
     EXPECT_EQ(workspace_.read(c.output), c.expected) << c.output;
     EXPECT_FALSE(workspace_.exists(c.output + "~")) << c.output;
   }
+}
+
+// File names reach the tool whatever their letters, on Windows whatever the
+// system's code page.
+TEST_F(CommandLine, ConvertNamesBeyondAscii) {
+  workspace_.write("Bildschirm-äΩ.conf", kText);
+  expect_run({"convert", "Bildschirm-äΩ.conf", "Bild-Ω.bin"}, 0, "", kImageReport);
+  EXPECT_EQ(workspace_.read("Bild-Ω.bin"), kImage);
+}
+
+// Backslashes and drive letters are ordinary paths on Windows; Wine shows the
+// root of the Linux file system as drive Z:.
+TEST_F(CommandLine, ConvertWindowsPaths) {
+  if (!test::windows_tool()) GTEST_SKIP() << "only Windows reads a backslash as a separator";
+  std::filesystem::create_directory(workspace_.path("sub"));
+  workspace_.write("sub/example.conf", kText);
+  std::string output = "Z:" + workspace_.path("sub/out.bin");
+  std::ranges::replace(output, '/', '\\');
+  expect_run({"convert", "sub\\example.conf", output}, 0, "", kImageReport);
+  EXPECT_EQ(workspace_.read("sub/out.bin"), kImage);
 }
 
 TEST_F(CommandLine, ConvertBetweenStandardStreams) {
@@ -301,9 +334,15 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
   }
 }
 
+// Every byte value passes unchanged, through files and the standard streams
+// (on Windows a text stream would take 0x0D and stop at 0x1A).
 TEST_F(CommandLine, FontConvertWritesTheWholeFont) {
+  const std::string font = source("data/charset.font");
   expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
-  EXPECT_EQ(workspace_.read("font.bin"), source("data/charset.font"));
+  EXPECT_EQ(workspace_.read("font.bin"), font);
+  expect_run({"font-convert", "-", "piped.bin"}, 0, "", "", workspace_.read("charset.bin"));
+  EXPECT_EQ(workspace_.read("piped.bin"), font);
+  expect_run({"font-convert", "charset.bin", "-"}, 0, font, "");
 }
 
 // The shipped examples convert, and their image survives the way through

@@ -61,7 +61,32 @@ void feed(int pipe_end, const std::string& input) {
   close(pipe_end);
 }
 
+const char* windows_tool_path() { return std::getenv("VL_WINDOWS_TOOL"); }
+
+// A text stream of the Windows build as the Linux one would write it.
+std::string from_text_stream(const std::string& text) {
+  std::string plain;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') plain += "<no CR>";
+    if (text.compare(i, 2, "\r\n") == 0) ++i;
+    plain += text[i];
+  }
+  return plain;
+}
+
 }  // namespace
+
+bool windows_tool() { return windows_tool_path() != nullptr; }
+
+std::string text_stream(const std::string& text) {
+  if (!windows_tool()) return text;
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  return crlf;
+}
 
 void PrintTo(const FileState& state, std::ostream* out) {
   *out << state.content.size() << " bytes, changed at " << state.modified.tv_sec << "." << state.modified.tv_nsec;
@@ -115,19 +140,25 @@ void Workspace::copy_from(const std::string& directory) const {
 
 RunResult Workspace::run(const std::vector<std::string>& args, const std::string& input, Output output) const {
   const std::string out = root_ + "/stdout", err = root_ + "/stderr";
-  std::vector<std::string> env_strings = {
-      "UMOCKDEV_DIR=" + root_ + "/usb",
-      "LD_PRELOAD=libumockdev-preload.so.0",
-      // AddressSanitizer refuses a preloaded library ahead of its runtime.
-      "ASAN_OPTIONS=verify_asan_link_order=0:" + env_or("ASAN_OPTIONS", ""),
-      "PATH=" + env_or("PATH", "/usr/bin:/bin"),
-      "LC_ALL=C",
-  };
+  std::vector<std::string> env_strings = {"PATH=" + env_or("PATH", "/usr/bin:/bin")};
+  if (windows_tool()) {
+    // Wine keeps its prefix below HOME unless the script names one, shows the
+    // tool no USB device of this machine, and reads the arguments' bytes in
+    // the locale's encoding.
+    env_strings.push_back("HOME=" + env_or("HOME", "/"));
+    env_strings.push_back("LC_ALL=C.UTF-8");
+  } else {
+    env_strings.push_back("LC_ALL=C");
+    env_strings.push_back("UMOCKDEV_DIR=" + root_ + "/usb");
+    env_strings.push_back("LD_PRELOAD=libumockdev-preload.so.0");
+    // AddressSanitizer refuses a preloaded library ahead of its runtime.
+    env_strings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" + env_or("ASAN_OPTIONS", ""));
+  }
   std::vector<std::string> arg_strings = {"vistalume"};
   arg_strings.insert(arg_strings.end(), args.begin(), args.end());
   std::vector<char*> env = pointers(env_strings);
   std::vector<char*> argv = pointers(arg_strings);
-  const std::string tool = VL_TOOL;
+  const std::string tool = windows_tool() ? windows_tool_path() : VL_TOOL;
   const std::string out_file = output == Output::kCaptured ? out : output == Output::kFull ? "/dev/full" : "";
 
   int input_pipe[2];
@@ -154,7 +185,7 @@ RunResult Workspace::run(const std::vector<std::string>& args, const std::string
   RunResult result;
   if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
   if (output == Output::kCaptured) result.out = read_whole(out);
-  result.err = read_whole(err);
+  result.err = windows_tool() ? from_text_stream(read_whole(err)) : read_whole(err);
   return result;
 }
 

@@ -7,6 +7,12 @@
 // The tool sees an emulated USB bus with nothing on it, so no case can reach
 // a real device, and a command that touched the bus would say so on
 // standard error ("failed to open ..."), which the cases compare exactly.
+//
+// With VL_WINDOWS_TOOL set to the script that runs vistalume.exe under Wine,
+// the same cases run against the Windows build. Its text streams end lines
+// with CR LF: RunResult::err comes back with plain line ends (a line end
+// without its CR shows as "<no CR>"), and a case that expects text on
+// standard output says so with text_stream().
 #pragma once
 
 #include <cstdint>
@@ -74,6 +80,12 @@ class Workspace {
   std::string root_;  // dir_, the empty bus and the captured streams
   std::string dir_;
 };
+
+// Whether the tool under test is the Windows build.
+bool windows_tool();
+// What standard output carries for this text when the tool writes it as
+// text: with CR LF line ends on Windows.
+std::string text_stream(const std::string& text);
 
 // The bytes of a string literal that may hold NUL bytes.
 template <size_t N>
