@@ -37,13 +37,13 @@ struct Contender {
 // The bootloader requests of one upload of firmware from address 0.
 std::vector<vl::emulator::Request> expected_requests(const std::vector<uint8_t>& firmware) {
   using vl::emulator::out_request;
-  std::vector<vl::emulator::Request> requests = {out_request(Mode::kBootloader, 1)};
+  std::vector<vl::emulator::Request> requests = {out_request(Mode::kBootloader, vl::emulator::kConnect)};
   for (size_t offset = 0; offset < firmware.size() + 64; offset += 64) {
     std::vector<uint8_t> block(64, 0xFF);
     for (size_t i = 0; i < 64 && offset + i < firmware.size(); ++i) block[i] = firmware[offset + i];
-    requests.push_back(out_request(Mode::kBootloader, 6, static_cast<uint16_t>(offset), block));
+    requests.push_back(out_request(Mode::kBootloader, vl::emulator::kWriteFlash, static_cast<uint16_t>(offset), block));
   }
-  requests.push_back(out_request(Mode::kBootloader, 2));
+  requests.push_back(out_request(Mode::kBootloader, vl::emulator::kStartApplication));
   return requests;
 }
 
@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
       const Contender& contender = contenders[(k + static_cast<size_t>(round)) % contenders.size()];
       vl::emulator::Emulator emulator;
       vl::emulator::Device& device = emulator.add_device(contender.starts_as);
-      vl::emulator::Result result = emulator.run_program(BENCH_STOPWATCH, contender.args);
+      vl::emulator::RunResult result = emulator.run_program(BENCH_STOPWATCH, contender.args);
 
       std::vector<vl::emulator::Request> to_bootloader;
       for (const auto& request : device.requests())

@@ -35,7 +35,11 @@ std::string place_of(libusb_device* device) {
   uint8_t ports[8];
   int depth = libusb_get_port_numbers(device, ports, sizeof ports);
   std::string place = std::to_string(libusb_get_bus_number(device));
-  for (int i = 0; i < depth; ++i) place += (i == 0 ? "-" : ".") + std::to_string(ports[i]);
+  // Appended piece by piece: GCC 12 sees a false overlap in "-" + string.
+  for (int i = 0; i < depth; ++i) {
+    place += i == 0 ? '-' : '.';
+    place += std::to_string(ports[i]);
+  }
   return place;
 }
 

@@ -123,6 +123,13 @@ TEST_P(Configuration, ConfigureRefusesBeforeTheDevice) {
   expect_untouched(workspace, before);
 }
 
+// "S7": built piece by piece, since GCC 12 sees a false overlap in "S" + string.
+std::string symbol(int number) {
+  std::string name = "S";
+  name += std::to_string(number);
+  return name;
+}
+
 std::vector<BadConfiguration> bad_texts() {
   std::string texts256;  // 256 different texts over two screens of 128 writes
   for (int screen = 0; screen < 2; ++screen) {
@@ -130,9 +137,9 @@ std::vector<BadConfiguration> bad_texts() {
     for (int i = 0; i < 128; ++i) texts256 += "write 0 0 \"t" + std::to_string(screen * 128 + i) + "\"\n";
   }
   std::string deep_cycle;  // S0 = S1, ..., S999 = S0
-  for (int i = 0; i < 1000; ++i) deep_cycle += "S" + std::to_string(i) + " = S" + std::to_string((i + 1) % 1000) + "\n";
+  for (int i = 0; i < 1000; ++i) deep_cycle += symbol(i) + " = " + symbol((i + 1) % 1000) + "\n";
   std::string doubling;  // S0 = S1 S1, ...: 2^40 words if nothing stopped it
-  for (int i = 0; i < 40; ++i) doubling += "S" + std::to_string(i) + " = S" + std::to_string(i + 1) + " S" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 40; ++i) doubling += symbol(i) + " = " + symbol(i + 1) + " " + symbol(i + 1) + "\n";
   return {
       // Lists of 256 entries.
       {"screens256", repeated("screen\n", 256), "error: line 256: more than 255 screens\n"},
@@ -254,7 +261,7 @@ TEST(CutImage, EveryLengthIsRefusedWhereItEnds) {
 TEST(LegalExtremes, DeepChainsAndLongestTextsConvert) {
   Workspace workspace;
   std::string chain;
-  for (int i = 0; i < 100000; ++i) chain += "S" + std::to_string(i) + " = S" + std::to_string(i + 1) + "\n";
+  for (int i = 0; i < 100000; ++i) chain += symbol(i) + " = " + symbol(i + 1) + "\n";
   workspace.write("chain.conf", chain + "S100000 = 7\nscreen\nwrite S0\n");
   EXPECT_EQ(workspace.run({"convert", "chain.conf", "chain.bin"}).status, 0);
   workspace.write("ruler.conf", "#" + std::string(100000, '-') + "\nscreen\n");
