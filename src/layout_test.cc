@@ -117,6 +117,9 @@ TEST(Layout, WarningsOfATextInLineOrder) {
         "has none"}},
       {"T = \"\t\"\nscreen\n\n write 0 0 T\n",
        {"line 4: text byte 1 is 0x09, which has no glyph in the device's font (32 to 127)"}},
+      // The comment becomes part of the text.
+      {"screen\n write 0 0 \"HI # greeting\n write 1 0 \"OK\"\n",
+       {"line 2: a quoted text has no closing quote; it runs to the end of the line"}},
   };
   for (const auto& c : cases) {
     std::vector<Warning> read_warnings;

@@ -144,6 +144,10 @@ bool Parser::read_line(std::string_view line, int number) {
     line = line.substr(0, hash);
   }
   if (line.ends_with('\r')) line.remove_suffix(1);
+  // Likely a slip: the rest of the line, a comment included, becomes text.
+  if (leaves_quote_open(line)) {
+    warnings_.emplace_back("a quoted text has no closing quote; it runs to the end of the line", number);
+  }
   if (size_t equals = find_outside_quotes(line, '='); equals != std::string_view::npos) {
     return define(line, equals, number);
   }

@@ -132,23 +132,48 @@ bool StringList::define(std::string_view name, std::string_view value) {
   return true;
 }
 
-size_t find_outside_quotes(std::string_view text, char wanted) {
-  bool literal = false;
-  bool escaped = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    char byte = text[i];
-    if (byte == '\\' && !escaped) {
-      escaped = true;
-    } else if (byte == '"' && !escaped) {
-      literal = !literal;
-    } else if (!literal && byte == wanted) {
-      return i;
-    } else if (literal || kDelimiters.find(byte) == std::string_view::npos) {
-      // A delimiter outside quotes leaves an escape pending, as split does.
-      escaped = false;
+namespace {
+
+// Follows a line byte by byte by the rules split reads it by.
+class QuoteTracker {
+ public:
+  // Whether byte, the next one, stands outside quoted texts as an ordinary
+  // byte: neither an escape nor a quote.
+  bool outside(char byte) {
+    if (byte == '\\' && !escaped_) {
+      escaped_ = true;
+      return false;
     }
+    if (byte == '"' && !escaped_) {
+      literal_ = !literal_;
+      return false;
+    }
+    const bool outside_quotes = !literal_;
+    // A delimiter outside quotes leaves an escape pending, as split does.
+    if (literal_ || kDelimiters.find(byte) == std::string_view::npos) escaped_ = false;
+    return outside_quotes;
+  }
+  bool inside_quotes() const { return literal_; }
+
+ private:
+  bool literal_ = false;
+  bool escaped_ = false;
+};
+
+}  // namespace
+
+size_t find_outside_quotes(std::string_view text, char wanted) {
+  QuoteTracker tracker;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (tracker.outside(text[i]) && text[i] == wanted) return i;
   }
   return std::string_view::npos;
+}
+
+bool leaves_quote_open(std::string_view text) {
+  QuoteTracker tracker;
+  for (char byte : text) tracker.outside(byte);
+  return tracker.inside_quotes();
 }
 
 std::string_view trim(std::string_view s) {

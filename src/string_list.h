@@ -90,6 +90,8 @@ class StringList {
 // The position of the first byte of text that lies outside double-quoted
 // texts by the rules append_line splits by, or npos.
 size_t find_outside_quotes(std::string_view text, char byte);
+// Whether a quoted text of text is never closed, and so runs to its end.
+bool leaves_quote_open(std::string_view text);
 
 // s without the white space (kWhiteSpace) at both ends.
 std::string_view trim(std::string_view s);

@@ -168,6 +168,19 @@ TEST(FindOutsideQuotes, SkipsQuotedTextsAsTheSplitDoes) {
   for (const auto& [text, position] : cases) EXPECT_EQ(find_outside_quotes(text, '='), position) << text;
 }
 
+TEST(LeavesQuoteOpen, FollowsQuotesAndEscapesAsTheSplitDoes) {
+  const std::pair<std::string_view, bool> cases[] = {
+      {"write 0 0 \"HELLO", true},
+      {"write 0 0 \"HELLO\"", false},
+      {"write 0 0 \"A\" \"B", true},
+      {"write 0 0 \"say \\\"hi\\\"\"", false},  // escaped quotes inside a closed text
+      {"write 0 0 \\\"x", false},               // an escaped quote opens nothing
+      {"T = \"GAME OVER", true},
+      {"", false},
+  };
+  for (const auto& [text, open] : cases) EXPECT_EQ(leaves_quote_open(text), open) << text;
+}
+
 TEST(TrimTest, RemovesTheSixWhiteSpaceBytes) {
   EXPECT_EQ(trim("   "), "");
   EXPECT_EQ(trim(""), "");
