@@ -40,12 +40,20 @@ std::optional<WhenChoice> when_choice(std::string_view word) {
 // Beyond an hour no device is coming back.
 constexpr double kLongestWait = 3600;
 
+// An empty name would quietly mean "whichever device is attached".
+Refusal set_device(Options& options, std::string_view value) {
+  const std::string_view named = value.starts_with("usb:") ? value.substr(4) : value;
+  if (named.empty()) return "--device '" + std::string(value) + "': a place on the bus or a serial number is needed";
+  options.device = value;
+  return std::nullopt;
+}
+
 Refusal set_wait(Options& options, std::string_view value) {
   std::string text(value);
   char* end = nullptr;
   double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestWait)
-    return "--wait: '" + text + "' is not a number of seconds from above 0 to 3600";
+    return "--wait '" + text + "': a wait is more than 0 and at most 3600 seconds";
   options.wait_seconds = seconds;
   return std::nullopt;
 }
@@ -99,11 +107,7 @@ constexpr OptionSpec kOptions[] = {
        options.scale = *scale;
        return std::nullopt;
      }},
-    {"device", 'd', "SPEC", "the device to use: its place on the bus or its serial number (see list)",
-     [](Options& options, std::string_view value) -> Refusal {
-       options.device = value;
-       return std::nullopt;
-     }},
+    {"device", 'd', "SPEC", "the device to use: its place on the bus or its serial number (see list)", set_device},
     {"wait", '\0', "SECONDS", "how long to wait for the device to leave or come back (default 9)", set_wait},
     {"no-verify", '\0', "", "do not read an upload back before starting it",
      [](Options& options, std::string_view) -> Refusal {

@@ -14,11 +14,12 @@ std::optional<std::string> apply(Options& options, std::string_view name, std::s
   return spec->apply(options, value);
 }
 
-TEST(PreviewOptions, Accepted) {
+TEST(OptionValues, Accepted) {
   Options options;
   for (auto [name, value] : {std::pair{"screen", "3"}, {"screen", "0"}, {"screen", "254"}, {"when", "0=01"},
                              {"when", "12=1111111"}, {"when", "1=0"}, {"font", "f.bin"}, {"png", "-"},
-                             {"scale", "1"}, {"scale", "8"}}) {
+                             {"scale", "1"}, {"scale", "8"}, {"wait", "0.25"}, {"wait", "3600"},
+                             {"device", "usb:A1"}}) {
     EXPECT_EQ(apply(options, name, value), std::nullopt) << name << " " << value;
   }
   EXPECT_EQ(options.screens, (std::vector<uint8_t>{3, 0, 254}));
@@ -30,9 +31,11 @@ TEST(PreviewOptions, Accepted) {
   EXPECT_EQ(options.font, "f.bin");
   EXPECT_EQ(options.png, "-");
   EXPECT_EQ(options.scale, 8);
+  EXPECT_EQ(options.wait_seconds, 3600);
+  EXPECT_EQ(options.device, "usb:A1");
 }
 
-TEST(PreviewOptions, Refused) {
+TEST(OptionValues, Refused) {
   const struct {
     const char* name;
     const char* value;
@@ -52,6 +55,13 @@ TEST(PreviewOptions, Refused) {
       {"scale", "9", "--scale '9': a scale is 1 to 8"},
       {"font", "", "--font: a file name is needed"},
       {"png", "", "--png: a file name is needed"},
+      {"wait", "0", "--wait '0': a wait is more than 0 and at most 3600 seconds"},
+      {"wait", "3600.5", "--wait '3600.5': a wait is more than 0 and at most 3600 seconds"},
+      {"wait", "5s", "--wait '5s': a wait is more than 0 and at most 3600 seconds"},
+      {"wait", "nan", "--wait 'nan': a wait is more than 0 and at most 3600 seconds"},
+      {"wait", "", "--wait '': a wait is more than 0 and at most 3600 seconds"},
+      {"device", "", "--device '': a place on the bus or a serial number is needed"},
+      {"device", "usb:", "--device 'usb:': a place on the bus or a serial number is needed"},
   };
   for (const auto& c : cases) {
     Options options;

@@ -83,6 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"mistyped_backup", {"bakcup.conf"}, "bakcup.conf: No such file or directory\n"},
         Mistake{"mistyped_ready", {"rady.conf"}, "rady.conf: No such file or directory\n"},
         Mistake{"directory", {"@/backup"}, "@/backup: Is a directory\n"},
+        // An empty device name, as from an unset shell variable, is no "any device".
+        Mistake{"empty_device", {"-d", "", "reset"},
+                "error: --device '': a place on the bus or a serial number is needed\n"},
         // update refuses what is plainly no firmware.
         Mistake{"update_with_an_image", {"update", "@/studio.bin"},
                 "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},

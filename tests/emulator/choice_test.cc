@@ -59,19 +59,13 @@ TEST_F(DeviceChoice, RefusesWhenMoreThanOneDeviceCouldBeMeant) {
       {"identify"},
       {"boot"},
       {"reset"},
-      {"font-update", workspace.write("font.fnt", std::string(768, 'x'))},
-      {"-d", "usb:", "reset"}};
+      {"font-update", workspace.write("font.fnt", std::string(768, 'x'))}};
   for (const auto& command : commands) {
     SCOPED_TRACE(command.front());
     RunResult result = emulator.run(command);
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, "");
-    if (command.front() == "-d") {
-      // An empty serial number: neither device has one, so nothing is meant.
-      EXPECT_NE(result.err.find("failed to open"), std::string::npos) << result.err;
-    } else {
-      EXPECT_EQ(result.err, refusal);
-    }
+    EXPECT_EQ(result.err, refusal);
   }
   EXPECT_TRUE(first.requests().empty());
   EXPECT_TRUE(second.requests().empty());
