@@ -22,7 +22,7 @@
 #include "device.h"
 #include "device_lock.h"
 #include "files.h"
-#include "firmware_check.h"
+#include "upload_check.h"
 #include "font.h"
 #include "image.h"
 #include "intelhex.h"
@@ -502,6 +502,10 @@ bool run_font_update(const Invocation& invocation) {
   Result<std::vector<uint8_t>> data = read_file(invocation.arguments[0]);
   if (!data) {
     print_error(data.error());
+    return false;
+  }
+  if (Failure wrong = not_a_font(invocation.arguments[0], *data)) {
+    print_error(*wrong);
     return false;
   }
   Result<Font> font = font_from_file(*data);

@@ -57,6 +57,8 @@ TEST_P(DeviceMistake, NothingReachesTheDevice) {
   workspace.write("studio.bin", kImage);
   workspace.write("font.bin", std::string(768, '\x3C'));
   workspace.write("empty.hex", ":00000001FF\n");
+  workspace.write("fw.hex", ":0400000001020304F2\n:00000001FF\n");
+  workspace.write("chargen.bin", std::string(4096, '\x18'));
   workspace.write("huge.conf", huge_configuration());
   workspace.write("wide.conf", "screen\n write 0 60 \"A\"\n");
   std::filesystem::create_directory(workspace.path("backup"));
@@ -93,6 +95,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "error: @/font.bin holds the 768 bytes of a font; use 'vistalume font-update @/font.bin'\n"},
         Mistake{"update_with_an_empty_hex", {"update", "@/empty.hex"},
                 "Trying to parse Intel HEX format...OK\nerror: @/empty.hex: no firmware in the file\n"},
+        // font-update refuses what is plainly no font for the device.
+        Mistake{"font_update_with_an_image", {"font-update", "@/studio.bin"},
+                "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
+        Mistake{"font_update_with_firmware", {"font-update", "@/fw.hex"},
+                "error: @/fw.hex is Intel HEX firmware; use 'vistalume update @/fw.hex'\n"},
+        Mistake{"font_update_with_a_charset", {"font-update", "@/chargen.bin"},
+                "error: @/chargen.bin holds 4096 bytes; a font holds 768, and 'vistalume font-convert @/chargen.bin "
+                "FONT' makes one of a C64 character set\n"},
         // configure sends nothing the device cannot use.
         Mistake{"configure_beyond_sram", {"configure", "@/huge.conf"},
                 "Reading @/huge.conf...\n" + kReport +
