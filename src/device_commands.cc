@@ -22,12 +22,12 @@
 #include "device.h"
 #include "device_lock.h"
 #include "files.h"
-#include "upload_check.h"
 #include "font.h"
 #include "image.h"
 #include "intelhex.h"
 #include "report.h"
 #include "upload.h"
+#include "upload_check.h"
 
 #ifndef VISTALUME_UDEV_RULE
 #define VISTALUME_UDEV_RULE "60-vistalume.rules"
@@ -58,6 +58,13 @@ void progress(std::string_view text) {
 std::string seconds_text(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, "%g s", seconds);
+  return text;
+}
+
+// A flash address as messages show it: "0x0040".
+std::string address_text(uint32_t address) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%04X", address);
   return text;
 }
 
@@ -222,6 +229,15 @@ std::optional<Attached> wait_for(const Options& options, const std::string& plac
   }
 }
 
+// After a request that restarts the firmware: waits for it at its place,
+// or says that it did not come back, with what was done before (";
+// the configuration was stored") where that is so.
+bool firmware_returns(const Options& options, const std::string& place, const std::string& done = "") {
+  if (wait_for(options, place, DeviceMode::kFirmware, "Resetting device")) return true;
+  print_error("the device did not come back within " + seconds_text(options.wait_seconds) + done);
+  return false;
+}
+
 // The firmware restarts; the bootloader starts the application. Either way
 // the firmware is waited for at the same place.
 bool reset_device(const Options& options, const Attached& device) {
@@ -242,9 +258,7 @@ bool reset_device(const Options& options, const Attached& device) {
     (void)bootloader->connect();
     (void)bootloader->start_application();
   }
-  if (wait_for(options, device.usb.place, DeviceMode::kFirmware, "Resetting device")) return true;
-  print_error("the device did not come back within " + seconds_text(options.wait_seconds));
-  return false;
+  return firmware_returns(options, device.usb.place);
 }
 
 // Takes the firmware into the bootloader and waits for it at the same place.
@@ -310,9 +324,7 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
   if (std::optional<BlockFailure> failed =
           write_flash(bootloader, image, [&writing](size_t done) { writing.update(done); })) {
     writing.finish("FAILED!\n");
-    char at[16];
-    std::snprintf(at, sizeof at, "0x%04X", failed->address);
-    print_error(std::string("could not write the block at ") + at + ": " + failed->error.message);
+    print_error("could not write the block at " + address_text(failed->address) + ": " + failed->error.message);
     print_error("the " + what + " was not started; " + whereabouts(place));
     return false;
   }
@@ -332,9 +344,8 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
     }
     if (verification.unreadable) {
       reading.finish("\n");
-      char at[16];
-      std::snprintf(at, sizeof at, "0x%04X", verification.unreadable->address);
-      print_warning(Warning(std::string("the upload could not be verified: reading the block at ") + at +
+      print_warning(Warning("the upload could not be verified: reading the block at " +
+                            address_text(verification.unreadable->address) +
                             " failed: " + verification.unreadable->error.message));
     } else {
       reading.finish("OK\n");
@@ -342,10 +353,7 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
   }
   // The bootloader may leave before it answers: the wait tells.
   (void)bootloader.start_application();
-  if (wait_for(options, place, DeviceMode::kFirmware, "Resetting device")) return true;
-  print_error("the device did not come back within " + seconds_text(options.wait_seconds) + "; the " + what +
-              " was written");
-  return false;
+  return firmware_returns(options, place, "; the " + what + " was written");
 }
 
 // Puts the device into its bootloader and installs the image there.
@@ -437,10 +445,7 @@ bool store_configuration(const Options& options, std::span<const uint8_t> image)
     return false;
   }
   std::fputs("ok\n", stderr);
-  if (wait_for(options, target->device.usb.place, DeviceMode::kFirmware, "Resetting device")) return true;
-  print_error("the device did not come back within " + seconds_text(options.wait_seconds) +
-              "; the configuration was stored");
-  return false;
+  return firmware_returns(options, target->device.usb.place, "; the configuration was stored");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "upload_check.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,18 @@
 namespace vl {
 namespace {
 
-std::string message(const Failure& failure) { return failure ? failure->message : ""; }
+// A file, and what the check says of it ("" for nothing).
+struct Case {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::string expected;
+};
 
-std::string refusal(const std::string& name, const std::vector<uint8_t>& bytes) {
-  return message(not_firmware(name, bytes));
+void expect_refusals(Failure (*check)(const std::string&, std::span<const uint8_t>), std::span<const Case> cases) {
+  for (const Case& c : cases) {
+    Failure failure = check(c.name, c.bytes);
+    EXPECT_EQ(failure ? failure->message : "", c.expected) << c.name << ", " << c.bytes.size();
+  }
 }
 
 std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
@@ -23,11 +32,7 @@ TEST(NotFirmware, ConfigurationImagesAndFontsAreRefused) {
   const std::vector<uint8_t> image = write_image(Config{});
   std::vector<uint8_t> broken_image = image;
   broken_image.resize(3);
-  const struct {
-    std::string name;
-    std::vector<uint8_t> bytes;
-    std::string expected;
-  } cases[] = {
+  const Case cases[] = {
       {"studio.bin", image, "studio.bin is a configuration image; use 'vistalume configure studio.bin'"},
       {"fw.hex", image, "fw.hex is a configuration image; use 'vistalume configure fw.hex'"},
       {"font.bin", std::vector<uint8_t>(768, 0x3C), "font.bin holds the 768 bytes of a font; use 'vistalume font-update font.bin'"},
@@ -39,17 +44,13 @@ TEST(NotFirmware, ConfigurationImagesAndFontsAreRefused) {
       {"fw.bin", broken_image, ""},
       {"fw.bin", {}, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(refusal(c.name, c.bytes), c.expected) << c.name << ", " << c.bytes.size();
+  expect_refusals(not_firmware, cases);
 }
 
 TEST(NotAFont, FirmwareImagesAndWholeCharacterSetsAreRefused) {
   const std::vector<uint8_t> image = write_image(Config{});
   const std::string hex = ":0400000001020304F2\n:00000001FF\n";
-  const struct {
-    std::string name;
-    std::vector<uint8_t> bytes;
-    std::string expected;
-  } cases[] = {
+  const Case cases[] = {
       {"studio.bin", image, "studio.bin is a configuration image; use 'vistalume configure studio.bin'"},
       {"fw.txt", bytes_of(hex), "fw.txt is Intel HEX firmware; use 'vistalume update fw.txt'"},
       {"chargen", std::vector<uint8_t>(4096, 0x18),
@@ -64,9 +65,7 @@ TEST(NotAFont, FirmwareImagesAndWholeCharacterSetsAreRefused) {
       {"font.bin", std::vector<uint8_t>(767, 0x3C), ""},  // too short: the font's own rule says so
       {"font.hex", bytes_of(":00000001FF\n"), ""},        // no firmware in it
   };
-  for (const auto& c : cases) {
-    EXPECT_EQ(message(not_a_font(c.name, c.bytes)), c.expected) << c.name << ", " << c.bytes.size();
-  }
+  expect_refusals(not_a_font, cases);
 }
 
 }  // namespace

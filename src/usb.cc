@@ -43,14 +43,19 @@ std::string place_of(libusb_device* device) {
   return place;
 }
 
+// "could not open usb device 001/004: Access denied (insufficient permissions)"
+UsbError open_error(libusb_device* device, int code) {
+  char what[64];
+  std::snprintf(what, sizeof what, "could not open usb device %03d/%03d", libusb_get_bus_number(device),
+                libusb_get_device_address(device));
+  return usb_error(code, what);
+}
+
 // The serial-number string, read over the device's control pipe.
 void read_serial(libusb_device* device, uint8_t string_index, UsbAttached& attached) {
   libusb_device_handle* handle = nullptr;
   if (int result = libusb_open(device, &handle); result < 0) {
-    char what[64];
-    std::snprintf(what, sizeof what, "could not open usb device %03d/%03d", libusb_get_bus_number(device),
-                  libusb_get_device_address(device));
-    attached.unreadable = usb_error(result, what);
+    attached.unreadable = open_error(device, result);
     return;
   }
   unsigned char serial[256];
@@ -131,10 +136,7 @@ UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids) {
     if (place_of(device) != place) return false;
     libusb_device_handle* handle = nullptr;
     if (int result = libusb_open(device, &handle); result < 0) {
-      char what[64];
-      std::snprintf(what, sizeof what, "could not open usb device %03d/%03d", libusb_get_bus_number(device),
-                    libusb_get_device_address(device));
-      open_failure = usb_error(result, what);
+      open_failure = open_error(device, result);
     } else {
       opened.handle_.reset(handle);
     }
