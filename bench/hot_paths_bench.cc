@@ -100,8 +100,9 @@ void register_all() {
   add("footprint", kScreens, [](int64_t screens) {
     Config config = parsed(static_cast<int>(screens));
     std::vector<uint8_t> image = write_image(config);
-    auto size = static_cast<uint16_t>(image.size());
-    return Case{as_text(image), [config, size] { benchmark::DoNotOptimize(memory_report(config, size)); }};
+    size_t size = image.size();
+    return Case{as_text(image),
+                [config, size] { benchmark::DoNotOptimize(memory_report(memory_use(config, size))); }};
   });
   // Every screen composed and drawn as text frames, or as a picture at the
   // default scale: the floor passes over the text frames of the same screens.

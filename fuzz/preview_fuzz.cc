@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert.h"
 #include "fuzz_check.h"
 #include "image.h"
+#include "load.h"
 #include "preview.h"
 
 namespace vl::fuzz {
@@ -39,13 +39,12 @@ std::string preview_text(const Config& config, uint32_t last) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;
-  std::vector<Warning> warnings;
-  Result<Config> config = read_configuration({data, size}, warnings);
-  if (!config) return 0;
-  fuzz::check_limits(*config);
+  Result<LoadedConfig> loaded = load_configuration({data, size});
+  if (!loaded) return 0;
+  fuzz::check_limits(loaded->config);
   const uint32_t last = size > 0 ? data[0] * 0x01010101u : 0;
-  const std::string text = fuzz::preview_text(*config, last);
-  Result<Config> image = read_image(write_image(*config));
+  const std::string text = fuzz::preview_text(loaded->config, last);
+  Result<Config> image = read_image(loaded->image);
   VL_FUZZ_CHECK(image);
   VL_FUZZ_CHECK(fuzz::preview_text(*image, last) == text);
   return 0;

@@ -3,20 +3,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "config.h"
-#include "convert.h"
 #include "files.h"
 #include "font.h"
-#include "footprint.h"
 #include "image.h"
-#include "layout.h"
+#include "load.h"
 #include "printer.h"
 #include "report.h"
 
@@ -58,8 +54,15 @@ bool keep_previous(const std::string& output, std::span<const uint8_t> replaceme
   if (!previous || std::ranges::equal(*previous, replacement)) return true;
   const std::string kept = output + "~";
   if (Failure failure = write_file(kept, *previous)) return failed(*failure);
-  std::fprintf(stderr, "note: kept the previous %s as %s\n", output.c_str(), kept.c_str());
+  print_note("kept the previous " + output + " as " + kept);
   return true;
+}
+
+// The configuration as text or as its image.
+std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
+  if (!text) return loaded.image;
+  std::string printed = print_config(loaded.config);
+  return {printed.begin(), printed.end()};
 }
 
 }  // namespace
@@ -70,34 +73,25 @@ bool keep_previous(const std::string& output, std::span<const uint8_t> replaceme
 bool run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
-  if (input.starts_with('-')) std::fputs("Reading from stdin...\n", stderr);
+  if (input.starts_with('-')) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return failed(bytes.error());
-  if (output.starts_with('-')) std::fputs("Writing to stdout...\n", stderr);
+  if (output.starts_with('-')) print_text("Writing to stdout...\n");
 
-  std::vector<Warning> read_warnings;
-  Result<Config> config = read_configuration(*bytes, read_warnings);
-  if (!config) return failed(config.error());
-  std::vector<uint8_t> image = write_image(*config);
-  bool text = writes_text(output, is_image(*bytes));
-  std::vector<uint8_t> converted = image;
-  if (text) {
-    std::string printed = print_config(*config);
-    converted.assign(printed.begin(), printed.end());
-  }
+  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  if (!loaded) return failed(loaded.error());
+  std::vector<uint8_t> content = converted(*loaded, writes_text(output, loaded->from_image));
 
   // Under --strict anything found keeps the output as it was.
   bool strict = invocation.options.strict;
-  std::vector<Warning> layout = with_layout(std::move(read_warnings), *config);
-  std::vector<Diagnostic> capacity = check_capacity(*config, image.size());
-  print_findings(layout, strict);
-  bool refused = strict && !(layout.empty() && capacity.empty());
+  print_findings(loaded->warnings, strict);
+  bool refused = strict && !(loaded->warnings.empty() && loaded->capacity.empty());
   if (!refused) {
-    if (!keep_previous(output, converted)) return false;
-    if (Failure failure = write_file(output, converted)) return failed(*failure);
+    if (!keep_previous(output, content)) return false;
+    if (Failure failure = write_file(output, content)) return failed(*failure);
   }
-  std::fputs(memory_report(*config, text ? 0 : image.size()).c_str(), stderr);
-  print_findings(capacity, strict);
+  print_text(memory_report(loaded->memory));
+  print_findings(loaded->capacity, strict);
   return !refused;
 }
 

@@ -18,7 +18,6 @@
 
 #include "config.h"
 #include "config_report.h"
-#include "convert.h"
 #include "device.h"
 #include "device_lock.h"
 #include "files.h"
@@ -461,15 +460,13 @@ bool run_configure(const Invocation& invocation) {
   }
   std::fprintf(stderr, "Reading %s...\n", input.c_str());
 
-  std::vector<Warning> read_warnings;
-  Result<Config> config = read_configuration(*bytes, read_warnings);
-  if (!config) {
-    print_error(config.error());
+  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  if (!loaded) {
+    print_error(loaded.error());
     return false;
   }
-  std::vector<uint8_t> image = write_image(*config);
-  if (!report_for_storing(*config, std::move(read_warnings), image.size(), invocation.options.strict)) return false;
-  return store_configuration(invocation.options, image);
+  if (!report_for_storing(*loaded, invocation.options.strict)) return false;
+  return store_configuration(invocation.options, loaded->image);
 }
 
 bool run_update(const Invocation& invocation) {

@@ -1,7 +1,8 @@
 #include "footprint.h"
 
 #include <bitset>
-#include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace vl {
@@ -9,15 +10,15 @@ namespace vl {
 namespace {
 
 // A record's slot in a list: the device keeps a 2-byte reference per entry.
-constexpr int kReferenceBytes = 2;
-constexpr int kCommandBytes = 7;
-constexpr int kListBytes = 1;
-constexpr int kControlBytes = 5;
-constexpr int kSampleBytes = 2;
-constexpr int kScreenBytes = 65;
-constexpr int kConfigBytes = 829;
+constexpr size_t kReferenceBytes = 2;
+constexpr size_t kCommandBytes = 7;
+constexpr size_t kListBytes = 1;
+constexpr size_t kControlBytes = 5;
+constexpr size_t kSampleBytes = 2;
+constexpr size_t kScreenBytes = 65;
+constexpr size_t kConfigBytes = 829;
 // A pooled text is kept with its terminating NUL.
-constexpr int kTextEndBytes = 1;
+constexpr size_t kTextEndBytes = 1;
 
 // The rows of a screen that hold a row buffer: every row a command of the
 // screen names, clear as well as write.
@@ -33,38 +34,48 @@ std::bitset<kNumRows> rows_used(const Screen& screen) {
   return rows;
 }
 
+// A figure right-aligned in five columns, as the report's lines show it.
+std::string column(long long figure) {
+  std::string text = std::to_string(figure);
+  return std::string(text.size() < 5 ? 5 - text.size() : 0, ' ') + text;
+}
+
+std::string report_line(std::string_view memory, size_t used, int capacity) {
+  long long figure = static_cast<long long>(used);
+  return std::string(memory) + ":\t" + column(figure) + " of " + column(capacity) + " bytes used (" +
+         column(capacity - figure) + " bytes free)\n";
+}
+
 }  // namespace
 
-uint16_t footprint(const Command&) { return kCommandBytes; }
+size_t footprint(const Command&) { return kCommandBytes; }
 
-uint16_t sparse_footprint(const CommandList& list) {
-  return static_cast<uint16_t>(kListBytes + kReferenceBytes * list.commands.size());
-}
+size_t sparse_footprint(const CommandList& list) { return kListBytes + kReferenceBytes * list.commands.size(); }
 
-uint16_t footprint(const CommandList& list) {
-  int bytes = sparse_footprint(list);
+size_t footprint(const CommandList& list) {
+  size_t bytes = sparse_footprint(list);
   for (const Command& command : list.commands) bytes += footprint(command);
-  return static_cast<uint16_t>(bytes);
-}
-
-int footprint(const Control& control) { return kControlBytes + static_cast<int>(control.screens.size()); }
-
-uint16_t footprint(const Sample& sample) {
-  size_t bytes = kSampleBytes + kReferenceBytes * (sample.pins.size() + sample.command_lists.size());
-  for (const CommandList& list : sample.command_lists) bytes += sparse_footprint(list);
-  return static_cast<uint16_t>(bytes);
-}
-
-int footprint(const Screen& screen, size_t drivers) {
-  int bytes = kScreenBytes;
-  for (const Sample& sample : screen.samples) bytes += kReferenceBytes + footprint(sample);
-  bytes += kReferenceBytes * static_cast<int>(drivers);
-  bytes += footprint(screen.commands);
-  bytes += kRowBytes * static_cast<int>(rows_used(screen).count());
   return bytes;
 }
 
-size_t sram_bytes(const Config& config) {
+size_t footprint(const Control& control) { return kControlBytes + control.screens.size(); }
+
+size_t footprint(const Sample& sample) {
+  size_t bytes = kSampleBytes + kReferenceBytes * (sample.pins.size() + sample.command_lists.size());
+  for (const CommandList& list : sample.command_lists) bytes += sparse_footprint(list);
+  return bytes;
+}
+
+size_t footprint(const Screen& screen, size_t drivers) {
+  size_t bytes = kScreenBytes;
+  for (const Sample& sample : screen.samples) bytes += kReferenceBytes + footprint(sample);
+  bytes += kReferenceBytes * drivers;
+  bytes += footprint(screen.commands);
+  bytes += kRowBytes * rows_used(screen).count();
+  return bytes;
+}
+
+size_t footprint(const Config& config) {
   size_t bytes = kConfigBytes;
   for (const std::string& text : config.strings) bytes += kReferenceBytes + text.size() + kTextEndBytes;
   // A control that names a screen twice drives it twice.
@@ -79,18 +90,23 @@ size_t sram_bytes(const Config& config) {
   return bytes;
 }
 
-uint16_t footprint(const Config& config) { return static_cast<uint16_t>(sram_bytes(config)); }
+MemoryUse memory_use(const Config& config, size_t image_size) { return {footprint(config), image_size}; }
 
-std::string memory_report(const Config& config, size_t image_size) {
-  int sram = footprint(config);
-  // The parser's limits keep any image far below the range of long.
-  long eeprom = static_cast<long>(image_size);
-  char report[160];
-  std::snprintf(report, sizeof report,
-                "SRAM:\t%5d of %5d bytes used (%5d bytes free)\n"
-                "EEPROM:\t%5ld of %5d bytes used (%5ld bytes free)\n",
-                sram, kSramBytes, kSramBytes - sram, eeprom, kEepromBytes, kEepromBytes - eeprom);
-  return report;
+std::string memory_report(const MemoryUse& use) {
+  return report_line("SRAM", use.sram, kSramBytes) + report_line("EEPROM", use.eeprom, kEepromBytes);
+}
+
+std::vector<Diagnostic> capacity_problems(const MemoryUse& use) {
+  std::vector<Diagnostic> problems;
+  if (use.sram > static_cast<size_t>(kSramBytes)) {
+    problems.emplace_back("the configuration needs " + std::to_string(use.sram) + " bytes of SRAM; the device has " +
+                          std::to_string(kSramBytes));
+  }
+  if (use.eeprom > static_cast<size_t>(kEepromBytes)) {
+    problems.emplace_back("configuration image of " + std::to_string(use.eeprom) +
+                          " bytes does not fit the device's " + std::to_string(kEepromBytes) + " bytes of EEPROM");
+  }
+  return problems;
 }
 
 }  // namespace vl

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <string>
 
-#include "footprint.h"
-
 namespace vl {
 
 namespace {
@@ -104,20 +102,6 @@ std::vector<Warning> with_layout(std::vector<Warning> read_warnings, const Confi
   read_warnings.insert(read_warnings.end(), layout.begin(), layout.end());
   std::ranges::stable_sort(read_warnings, {}, &Warning::line);
   return read_warnings;
-}
-
-std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size) {
-  std::vector<Diagnostic> problems;
-  size_t sram = sram_bytes(config);
-  if (sram > kSramBytes) {
-    problems.emplace_back("the configuration needs " + std::to_string(sram) + " bytes of SRAM; the device has " +
-                          std::to_string(kSramBytes));
-  }
-  if (image_size > kEepromBytes) {
-    problems.emplace_back("configuration image of " + std::to_string(image_size) +
-                          " bytes does not fit the device's " + std::to_string(kEepromBytes) + " bytes of EEPROM");
-  }
-  return problems;
 }
 
 }  // namespace vl

@@ -2,7 +2,6 @@
 // changing anything: the configuration stays valid, so these are warnings.
 #pragma once
 
-#include <cstddef>
 #include <vector>
 
 #include "config.h"
@@ -21,9 +20,5 @@ std::vector<Warning> check_layout(const Config& config);
 // What the reader told (numbers the 8-bit cut changed) and what the layout
 // check finds, in the order of the text's lines.
 std::vector<Warning> with_layout(std::vector<Warning> read_warnings, const Config& config);
-
-// A configuration the device has no room for: SRAM beyond kSramBytes, an
-// image of image_size bytes beyond kEepromBytes. Empty when it fits.
-std::vector<Diagnostic> check_capacity(const Config& config, size_t image_size);
 
 }  // namespace vl

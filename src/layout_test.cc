@@ -129,28 +129,5 @@ TEST(Layout, WarningsOfATextInLineOrder) {
   }
 }
 
-TEST(Capacity, EepromAndSramLimits) {
-  Config config;
-  EXPECT_TRUE(check_capacity(config, 4096).empty());
-  EXPECT_EQ(located(check_capacity(config, 4097)),
-            std::vector<std::string>{"configuration image of 4097 bytes does not fit the device's 4096 bytes of EEPROM"});
-  // Thirty rows of 52 bytes in each of eleven screens: beyond 16384 bytes.
-  for (int screen = 0; screen < 11; ++screen) {
-    Screen& added = config.screens.emplace_back();
-    for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands.push_back(at(kClear, 0, 1));
-    for (uint8_t row = 0; row < kNumRows; ++row) added.commands.commands[row].row = row;
-  }
-  std::vector<std::string> problems = located(check_capacity(config, 0));
-  ASSERT_EQ(problems.size(), 1u);
-  EXPECT_TRUE(problems[0].starts_with("the configuration needs 2")) << problems[0];
-  EXPECT_TRUE(problems[0].ends_with(" bytes of SRAM; the device has 16384")) << problems[0];
-
-  // The report's total wraps at 16 bits; the check's must not.
-  Config huge;
-  huge.add_string(std::string(65536 - 829 - 3 + 10, 'X'));
-  EXPECT_EQ(located(check_capacity(huge, 0)),
-            std::vector<std::string>{"the configuration needs 65546 bytes of SRAM; the device has 16384"});
-}
-
 }  // namespace
 }  // namespace vl

@@ -5,10 +5,9 @@
 #include <vector>
 
 #include "builtin_font.h"
-#include "convert.h"
 #include "files.h"
 #include "font.h"
-#include "layout.h"
+#include "load.h"
 #include "preview.h"
 #include "report.h"
 
@@ -52,13 +51,12 @@ struct Shown {
 std::optional<Shown> compose_file(const std::string& name, const Options& options) {
   Result<std::vector<uint8_t>> bytes = read_file(name);
   if (refused(bytes)) return std::nullopt;
-  std::vector<Warning> read_warnings;
-  Result<Config> config = read_configuration(*bytes, read_warnings);
-  if (refused(config)) return std::nullopt;
-  print_warnings(with_layout(std::move(read_warnings), *config));
-  Result<std::vector<ScreenView>> views = compose_views(*config, options.screens, options.when);
+  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  if (refused(loaded)) return std::nullopt;
+  print_warnings(loaded->warnings);
+  Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);
   if (refused(views)) return std::nullopt;
-  return Shown{std::move(*config), std::move(*views)};
+  return Shown{std::move(loaded->config), std::move(*views)};
 }
 
 }  // namespace

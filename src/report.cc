@@ -7,9 +7,8 @@ namespace vl {
 
 namespace {
 
-void print_line(std::string_view prefix, const std::string& text) {
-  std::string line = std::string(prefix) + text + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
+void print_line(std::string_view prefix, std::string_view text) {
+  print_text(std::string(prefix) + std::string(text) + "\n");
 }
 
 }  // namespace
@@ -29,5 +28,9 @@ void print_warnings(std::span<const Warning> warnings) {
 void print_findings(std::span<const Diagnostic> findings, bool as_errors) {
   for (const Diagnostic& finding : findings) as_errors ? print_error(finding) : print_warning(finding);
 }
+
+void print_note(std::string_view message) { print_line("note: ", message); }
+
+void print_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
 }  // namespace vl

@@ -45,13 +45,11 @@ const std::string kImage = source("data/example.bin");
 const std::string kPrinted = source("data/example.printed.conf");
 const std::string kPreview = source("expected/preview-example.out");
 
-// The memory report of the example, with its image written or not.
-const std::string kImageReport =
+// The memory report of the example, converted either way: the EEPROM figure
+// is its image's size also when the output is text.
+const std::string kReport =
     "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
     "EEPROM:\t   93 of  4096 bytes used ( 4003 bytes free)\n";
-const std::string kTextReport =
-    "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
-    "EEPROM:\t    0 of  4096 bytes used ( 4096 bytes free)\n";
 const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
 const std::string kNoDevice = kNoFirmware + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
@@ -219,11 +217,11 @@ TEST_F(CommandLine, ConvertFollowsTheOutputsSuffix) {
     std::string expected;
     std::string report;
   } cases[] = {
-      {{"convert", "example.conf", "out.img"}, "out.img", kImage, kImageReport},
-      {{"conv", "example.bin", "out"}, "out", kPrinted, kTextReport},
-      {{"convert", "example.conf", "out.conf"}, "out.conf", kPrinted, kTextReport},
-      {{"convert", "example.conf", "OUT.TXT"}, "OUT.TXT", kPrinted, kTextReport},
-      {{"convert", "example.bin", "out.Bin"}, "out.Bin", kImage, kImageReport},
+      {{"convert", "example.conf", "out.img"}, "out.img", kImage, kReport},
+      {{"conv", "example.bin", "out"}, "out", kPrinted, kReport},
+      {{"convert", "example.conf", "out.conf"}, "out.conf", kPrinted, kReport},
+      {{"convert", "example.conf", "OUT.TXT"}, "OUT.TXT", kPrinted, kReport},
+      {{"convert", "example.bin", "out.Bin"}, "out.Bin", kImage, kReport},
   };
   for (const auto& c : cases) {
     expect_run(c.args, 0, "", c.report);
@@ -236,7 +234,7 @@ TEST_F(CommandLine, ConvertFollowsTheOutputsSuffix) {
 // system's code page.
 TEST_F(CommandLine, ConvertNamesBeyondAscii) {
   workspace_.write("Bildschirm-äΩ.conf", kText);
-  expect_run({"convert", "Bildschirm-äΩ.conf", "Bild-Ω.bin"}, 0, "", kImageReport);
+  expect_run({"convert", "Bildschirm-äΩ.conf", "Bild-Ω.bin"}, 0, "", kReport);
   EXPECT_EQ(workspace_.read("Bild-Ω.bin"), kImage);
 }
 
@@ -248,13 +246,13 @@ TEST_F(CommandLine, ConvertWindowsPaths) {
   workspace_.write("sub/example.conf", kText);
   std::string output = "Z:" + workspace_.path("sub/out.bin");
   std::ranges::replace(output, '/', '\\');
-  expect_run({"convert", "sub\\example.conf", output}, 0, "", kImageReport);
+  expect_run({"convert", "sub\\example.conf", output}, 0, "", kReport);
   EXPECT_EQ(workspace_.read("sub/out.bin"), kImage);
 }
 
 TEST_F(CommandLine, ConvertBetweenStandardStreams) {
-  expect_run({"convert", "-", "-"}, 0, kImage, "Reading from stdin...\nWriting to stdout...\n" + kImageReport, kText);
-  expect_run({"conversion", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kTextReport,
+  expect_run({"convert", "-", "-"}, 0, kImage, "Reading from stdin...\nWriting to stdout...\n" + kReport, kText);
+  expect_run({"conversion", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kReport,
              kImage);
 }
 
@@ -263,28 +261,28 @@ TEST_F(CommandLine, ConvertBetweenStandardStreams) {
 TEST_F(CommandLine, ConvertKeepsAReplacedConfigurationText) {
   workspace_.write("studio.conf", kText);
   expect_run({"convert", "example.bin", "studio.conf"}, 0, "",
-             "note: kept the previous studio.conf as studio.conf~\n" + kTextReport);
+             "note: kept the previous studio.conf as studio.conf~\n" + kReport);
   EXPECT_EQ(workspace_.read("studio.conf~"), kText);
   EXPECT_EQ(workspace_.read("studio.conf"), kPrinted);
-  expect_run({"convert", "example.bin", "studio.conf"}, 0, "", kTextReport);
+  expect_run({"convert", "example.bin", "studio.conf"}, 0, "", kReport);
   EXPECT_EQ(workspace_.read("studio.conf~"), kText);
 
   workspace_.write("out.bin", kImage);
-  expect_run({"convert", "example.conf", "out.bin"}, 0, "", kImageReport);
+  expect_run({"convert", "example.conf", "out.bin"}, 0, "", kReport);
   EXPECT_FALSE(workspace_.exists("out.bin~"));
 
   // A draft that does not read yet is kept all the same.
   workspace_.write("draft.conf", kBroken);
   expect_run({"convert", "example.bin", "draft.conf"}, 0, "",
-             "note: kept the previous draft.conf as draft.conf~\n" + kTextReport);
+             "note: kept the previous draft.conf as draft.conf~\n" + kReport);
   EXPECT_EQ(workspace_.read("draft.conf~"), kBroken);
 }
 
 TEST_F(CommandLine, ConvertInPlace) {
   workspace_.write("same", kText);
-  expect_run({"convert", "same", "same"}, 0, "", "note: kept the previous same as same~\n" + kImageReport);
+  expect_run({"convert", "same", "same"}, 0, "", "note: kept the previous same as same~\n" + kReport);
   EXPECT_EQ(workspace_.read("same"), kImage);
-  expect_run({"convert", "same", "same"}, 0, "", kTextReport);
+  expect_run({"convert", "same", "same"}, 0, "", kReport);
   EXPECT_EQ(workspace_.read("same"), kPrinted);
   EXPECT_EQ(workspace_.read("same~"), kText);
 }
@@ -357,14 +355,11 @@ TEST_F(CommandLine, ExamplesSurviveTheWayThroughText) {
       {"arcade", " 1983 of 16384 bytes used (14401 bytes free)", "  478 of  4096 bytes used ( 3618 bytes free)"},
   };
   for (const auto& example : examples) {
-    const std::string image_report = "SRAM:\t" + example.sram + "\nEEPROM:\t" + example.eeprom + "\n";
-    const std::string text_report =
-        "SRAM:\t" + example.sram + "\nEEPROM:\t    0 of  4096 bytes used ( 4096 bytes free)\n";
-    expect_run({"convert", std::string(VL_EXAMPLES_DIR) + "/" + example.name + ".conf", "a.bin"}, 0, "",
-               image_report);
+    const std::string report = "SRAM:\t" + example.sram + "\nEEPROM:\t" + example.eeprom + "\n";
+    expect_run({"convert", std::string(VL_EXAMPLES_DIR) + "/" + example.name + ".conf", "a.bin"}, 0, "", report);
     const std::string text = example.name + ".conf";
-    expect_run({"convert", "a.bin", text}, 0, "", text_report);
-    expect_run({"convert", text, "c.bin"}, 0, "", image_report);
+    expect_run({"convert", "a.bin", text}, 0, "", report);
+    expect_run({"convert", text, "c.bin"}, 0, "", report);
     EXPECT_EQ(workspace_.read("a.bin"), workspace_.read("c.bin")) << example.name;
   }
 }
