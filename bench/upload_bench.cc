@@ -3,7 +3,7 @@
 // a minimal libusb program, once with a full libusb session per request as
 // the tool makes them and once on one open handle. Every run must leave the
 // firmware in the emulated flash through exactly the same bootloader
-// requests; a run that does not ends the benchmark.
+// flash writes; a run that does not ends the benchmark.
 //
 // One line per run on standard output, for bench/run to take medians of:
 //   upload run=NAME round=N wall_ns=N cpu_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
@@ -34,17 +34,20 @@ struct Contender {
   std::vector<std::string> args;  // for the stopwatch
 };
 
-// The bootloader requests of one upload of firmware from address 0.
-std::vector<vl::emulator::Request> expected_requests(const std::vector<uint8_t>& firmware) {
-  using vl::emulator::out_request;
-  std::vector<vl::emulator::Request> requests = {out_request(Mode::kBootloader, vl::emulator::kConnect)};
-  for (size_t offset = 0; offset < firmware.size() + 64; offset += 64) {
+// The flash writes of one upload of firmware from address 0 into erased
+// flash: whole pages in 64-byte blocks, the last flagged.
+std::vector<vl::emulator::Request> expected_writes(const std::vector<uint8_t>& firmware) {
+  using vl::emulator::kPageSize;
+  std::vector<vl::emulator::Request> writes;
+  const size_t pages_end = (firmware.size() + kPageSize - 1) / kPageSize * kPageSize;
+  for (size_t offset = 0; offset < pages_end; offset += 64) {
     std::vector<uint8_t> block(64, 0xFF);
     for (size_t i = 0; i < 64 && offset + i < firmware.size(); ++i) block[i] = firmware[offset + i];
-    requests.push_back(out_request(Mode::kBootloader, vl::emulator::kWriteFlash, static_cast<uint16_t>(offset), block));
+    const uint16_t index = offset + 64 == pages_end ? vl::emulator::kLastPage : 0;
+    writes.push_back(vl::emulator::out_request(Mode::kBootloader, vl::emulator::kWriteFlash,
+                                               static_cast<uint16_t>(offset), block, index));
   }
-  requests.push_back(out_request(Mode::kBootloader, vl::emulator::kStartApplication));
-  return requests;
+  return writes;
 }
 
 // The tool's one-second waits: the dots right after its two waiting messages.
@@ -76,7 +79,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   const std::vector<uint8_t> firmware(std::istreambuf_iterator<char>(file), {});
-  const auto expected = expected_requests(firmware);
+  const auto expected = expected_writes(firmware);
 
   // The block phase: from the first block's progress line to the "OK" after the last.
   const std::vector<std::string> phase = {"--from", "Updating", "--to", "OK\n", "--"};
@@ -99,12 +102,12 @@ int main(int argc, char* argv[]) {
       vl::emulator::Device& device = emulator.add_device(contender.starts_as);
       vl::emulator::RunResult result = emulator.run_program(BENCH_STOPWATCH, contender.args);
 
-      std::vector<vl::emulator::Request> to_bootloader;
+      std::vector<vl::emulator::Request> writes;
       for (const auto& request : device.requests())
-        if (request.to == Mode::kBootloader) to_bootloader.push_back(request);
+        if (request.to == Mode::kBootloader && request.request == vl::emulator::kWriteFlash) writes.push_back(request);
       std::vector<uint8_t> flash = device.flash();
       size_t line = result.out.find("stopwatch:");
-      if (line == std::string::npos || field(result.out.substr(line), "status") != 0 || to_bootloader != expected ||
+      if (line == std::string::npos || field(result.out.substr(line), "status") != 0 || writes != expected ||
           !std::equal(firmware.begin(), firmware.end(), flash.begin())) {
         std::fprintf(stderr, "error: %s did not upload the firmware as expected\n%s%s", contender.name,
                      result.out.c_str(), result.err.c_str());
@@ -113,7 +116,7 @@ int main(int argc, char* argv[]) {
       const std::string measured = result.out.substr(line);
       std::printf("upload run=%s round=%d wall_ns=%lld cpu_ns=%lld pauses=%d phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
                   contender.name, round, field(measured, "wall_ns"), field(measured, "cpu_ns"), count_pauses(result.err),
-                  field(measured, "phase_ns"), expected.size() - 2, field(measured, "maxrss_kb"));
+                  field(measured, "phase_ns"), expected.size(), field(measured, "maxrss_kb"));
       std::fflush(stdout);
     }
   }

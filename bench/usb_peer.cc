@@ -1,7 +1,7 @@
-// The upload's requests as a minimal libusb program would send them: the
-// bootloader's connect request, one 64-byte block of request 6 per 64 bytes
-// of firmware and one block of 0xFF after them, then the request that starts
-// the application. In the mode "each", every request initialises libusb,
+// The upload's requests as a minimal libusb program would send them to a
+// bootloader with erased flash: the bootloader's connect request, the
+// firmware's whole 256-byte pages in 64-byte blocks of request 6, the last
+// flagged as the last page, then the request that starts the application. In the mode "each", every request initialises libusb,
 // finds and opens the bootloader, makes its transfer, closes and exits
 // libusb, as the tool does; in the mode "one", all requests share one handle.
 //
@@ -25,9 +25,11 @@ namespace {
 constexpr uint16_t kBootloaderVid = 0x16C0;
 constexpr uint16_t kBootloaderPid = 0x05DC;
 constexpr uint8_t kConnect = 1;
-constexpr uint8_t kStartApplication = 2;
+constexpr uint8_t kDisconnect = 2;
 constexpr uint8_t kWriteFlash = 6;
 constexpr size_t kBlock = 64;
+constexpr size_t kPage = 256;
+constexpr uint16_t kLastPage = 0x0200;
 constexpr unsigned kTimeoutMs = 5000;
 constexpr uint8_t kVendorOut = 0x40;  // host to device, vendor request, to the device
 
@@ -49,8 +51,9 @@ struct Bootloader {
 };
 
 // One vendor request to the device; the bytes moved, or libusb's error code.
-int send(libusb_device_handle* handle, uint8_t request, uint16_t value, uint8_t* data, uint16_t length) {
-  return libusb_control_transfer(handle, kVendorOut, request, value, 0, data, length, kTimeoutMs);
+int send(libusb_device_handle* handle, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+         uint16_t length) {
+  return libusb_control_transfer(handle, kVendorOut, request, value, index, data, length, kTimeoutMs);
 }
 
 }  // namespace
@@ -74,26 +77,28 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // Sends one request the chosen way; false when it did not go through whole.
-  auto request = [&](uint8_t number, uint16_t value, uint8_t* data, uint16_t length) {
-    if (!each) return send(shared.handle, number, value, data, length) == length;
+  auto request = [&](uint8_t number, uint16_t value, uint16_t index, uint8_t* data, uint16_t length) {
+    if (!each) return send(shared.handle, number, value, index, data, length) == length;
     Bootloader own;
-    bool sent = own.open() && send(own.handle, number, value, data, length) == length;
+    bool sent = own.open() && send(own.handle, number, value, index, data, length) == length;
     own.close();
     return sent;
   };
 
-  bool sent = request(kConnect, 0, nullptr, 0);
-  for (size_t offset = 0; sent && offset < firmware.size() + kBlock; offset += kBlock) {
+  bool sent = request(kConnect, 0, 0, nullptr, 0);
+  const size_t pages_end = (firmware.size() + kPage - 1) / kPage * kPage;
+  for (size_t offset = 0; sent && offset < pages_end; offset += kBlock) {
     uint8_t block[kBlock];
     std::fill(std::begin(block), std::end(block), 0xFF);
     if (offset < firmware.size())
       std::copy_n(firmware.begin() + static_cast<ptrdiff_t>(offset), std::min(kBlock, firmware.size() - offset), block);
-    sent = request(kWriteFlash, static_cast<uint16_t>(offset), block, kBlock);
-    std::fprintf(stderr, "\rUpdating application: %zu of %zu bytes transferred...", std::min(offset, firmware.size()),
-                 firmware.size());
+    const uint16_t index = offset + kBlock == pages_end ? kLastPage : 0;
+    sent = request(kWriteFlash, static_cast<uint16_t>(offset), index, block, kBlock);
+    std::fprintf(stderr, "\rUpdating application: %zu of %zu bytes transferred...",
+                 std::min(offset + kBlock, firmware.size()), firmware.size());
   }
   if (sent) std::fputs("OK\n", stderr);
-  sent = sent && request(kStartApplication, 0, nullptr, 0);
+  sent = sent && request(kDisconnect, 0, 0, nullptr, 0);
   shared.close();
   if (!sent) std::fputs("error: a request failed\n", stderr);
   return sent ? 0 : 1;

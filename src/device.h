@@ -28,9 +28,8 @@ inline constexpr Component kFirmwareComponent{DeviceMode::kFirmware, "Vistalume"
 inline constexpr Component kBootloaderComponent{DeviceMode::kBootloader, "Bootloader", "bootloader", {0x16C0, 0x05DC}};
 const Component& component(DeviceMode mode);
 
-// The bootloader writes and reads flash in blocks of this size.
-inline constexpr size_t kFlashBlockBytes = 64;
-using FlashBlock = std::array<uint8_t, kFlashBlockBytes>;
+// The bootloader counts only wLength's low byte: no request moves more.
+inline constexpr size_t kMaxRequestBytes = 255;
 
 // One attached device in either mode.
 struct Attached {
@@ -69,20 +68,39 @@ class Firmware {
   UsbDevice usb_;
 };
 
-// The device's bootloader, which writes the application's flash.
+// The device's bootloader, which reads and writes the application's flash
+// and reads the EEPROM. Each request moves at most kMaxRequestBytes.
 class Bootloader {
  public:
   static UsbResult<Bootloader> open(const std::string& place);
 
   // Opens every exchange with the bootloader.
   UsbFailure connect();
-  UsbFailure write_block(uint16_t address, const FlashBlock& block);
-  UsbFailure read_block(uint16_t address, FlashBlock& block);
+  // Bytes into the page buffer from address on. A write that starts a page
+  // erases it first; a page is programmed when a write reaches its end, or,
+  // with last_page, when this write ends.
+  UsbFailure write_flash(uint16_t address, std::span<const uint8_t> bytes, bool last_page);
+  // Fills bytes from flash at address on.
+  UsbFailure read_flash(uint16_t address, std::span<uint8_t> bytes);
+  // Fills bytes from the EEPROM at address on. A bootloader built without
+  // paged EEPROM access reads flash instead, without an error.
+  UsbFailure read_eeprom(uint16_t address, std::span<uint8_t> bytes);
+  // One EEPROM byte; a bootloader built without byte access gives 0.
+  UsbResult<uint8_t> read_eeprom_byte(uint16_t address);
   UsbFailure start_application();
 
  private:
   explicit Bootloader(UsbDevice usb) : usb_(std::move(usb)) {}
+  UsbFailure read(uint8_t request, uint16_t address, std::span<uint8_t> bytes);
+  // Every byte moved counts the bootloader's address on, and its high word
+  // sticks: once a transfer has reached 0x10000, the next would land 64 KiB
+  // higher unless the high word is set back first.
+  UsbFailure clear_high_word();
+  void count_on(uint16_t address, size_t bytes);
+
   UsbDevice usb_;
+  // Unknown at first: an earlier run may have left it set.
+  bool high_word_clear_ = false;
 };
 
 }  // namespace vl

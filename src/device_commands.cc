@@ -319,9 +319,16 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
   // Opens the exchange; a bootloader that does not answer it still takes blocks.
   if (UsbFailure failure = bootloader.connect()) print_error(failure->message);
   const std::string what = label;
+  Result<PagedImage, BlockFailure> paged = read_pages(bootloader, image);
+  if (!paged) {
+    print_error("could not read the flash at " + address_text(paged.error().address) + ": " +
+                paged.error().error.message);
+    print_error("nothing was written; " + whereabouts(place));
+    return false;
+  }
   Progress writing("Updating " + what + ": ", " bytes transferred...", image.bytes.size());
   if (std::optional<BlockFailure> failed =
-          write_flash(bootloader, image, [&writing](size_t done) { writing.update(done); })) {
+          write_flash(bootloader, *paged, [&writing](size_t done) { writing.update(done); })) {
     writing.finish("FAILED!\n");
     print_error("could not write the block at " + address_text(failed->address) + ": " + failed->error.message);
     print_error("the " + what + " was not started; " + whereabouts(place));
@@ -331,19 +338,21 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
 
   if (options.verify) {
     Progress reading("Verifying " + what + ": ", " bytes...", image.bytes.size());
-    Verification verification = verify_flash(bootloader, image, [&reading](size_t done) { reading.update(done); });
-    if (verification.mismatch) {
+    Verification verification = verify_flash(bootloader, *paged, [&reading](size_t done) { reading.update(done); });
+    if (const std::optional<Mismatch>& mismatch = verification.mismatch) {
       reading.finish("FAILED!\n");
-      char line[96];
-      std::snprintf(line, sizeof line, "verification failed at 0x%04X: wrote 0x%02X, read 0x%02X",
-                    verification.mismatch->address, verification.mismatch->wrote, verification.mismatch->read);
+      char line[112];
+      std::snprintf(line, sizeof line,
+                    mismatch->beside ? "the upload changed flash beside it at 0x%04X: it held 0x%02X, now 0x%02X"
+                                     : "verification failed at 0x%04X: wrote 0x%02X, read 0x%02X",
+                    mismatch->address, mismatch->wrote, mismatch->read);
       print_error(line);
       print_error("the " + what + " was not started; " + whereabouts(place));
       return false;
     }
     if (verification.unreadable) {
       reading.finish("\n");
-      print_warning(Warning("the upload could not be verified: reading the block at " +
+      print_warning(Warning("the upload could not be verified: reading the flash at " +
                             address_text(verification.unreadable->address) +
                             " failed: " + verification.unreadable->error.message));
     } else {
@@ -382,8 +391,7 @@ bool upload(const Options& options, const FlashImage& image) {
   return write_and_start(options, *bootloader, image, label, loader->usb.place);
 }
 
-// An empty image would still send its closing block of 0xFF to address 0
-// and wipe the start of the application: there is nothing to install.
+// An empty image has nothing to install.
 bool install(const Options& options, const std::string& firmware, std::span<const uint8_t> image,
              uint32_t address) {
   if (image.empty()) {

@@ -148,10 +148,10 @@ UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids) {
   return opened;
 }
 
-UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data) {
+UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data, uint16_t index) {
   if (data.size() > std::numeric_limits<uint16_t>::max()) return transfer_error(LIBUSB_ERROR_INVALID_PARAM);
   // libusb takes one buffer for both directions; an OUT transfer only reads it.
-  int result = libusb_control_transfer(handle_.get(), kVendorOut, request, value, 0, const_cast<uint8_t*>(data.data()),
+  int result = libusb_control_transfer(handle_.get(), kVendorOut, request, value, index, const_cast<uint8_t*>(data.data()),
                                        static_cast<uint16_t>(data.size()), kUsbTimeoutMs);
   if (result < 0) return transfer_error(result);
   if (static_cast<size_t>(result) != data.size()) {
@@ -161,9 +161,9 @@ UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<con
   return std::nullopt;
 }
 
-UsbResult<size_t> UsbDevice::control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer) {
+UsbResult<size_t> UsbDevice::control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer, uint16_t index) {
   if (buffer.size() > std::numeric_limits<uint16_t>::max()) return transfer_error(LIBUSB_ERROR_INVALID_PARAM);
-  int result = libusb_control_transfer(handle_.get(), kVendorIn, request, value, 0, buffer.data(), static_cast<uint16_t>(buffer.size()),
+  int result = libusb_control_transfer(handle_.get(), kVendorIn, request, value, index, buffer.data(), static_cast<uint16_t>(buffer.size()),
                                        kUsbTimeoutMs);
   if (result < 0) return transfer_error(result);
   return static_cast<size_t>(result);

@@ -66,9 +66,9 @@ class UsbDevice {
 
   // A vendor request to the device that sends data (or none). Moving fewer
   // bytes than given is a failure too.
-  UsbFailure control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data);
+  UsbFailure control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data, uint16_t index = 0);
   // A vendor request that reads up to buffer.size() bytes: how many came.
-  UsbResult<size_t> control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer);
+  UsbResult<size_t> control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer, uint16_t index = 0);
 
  private:
   struct ContextExit {

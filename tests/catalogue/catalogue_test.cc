@@ -427,8 +427,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadUpload{"bin_empty", "fw.bin", "", {"update"}, "error: fw.bin: no firmware in the file\n"},
         BadUpload{"bin_beyond_flash", "fw.bin", std::string(65537, '\x5A'), {"update"},
                   "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
-        BadUpload{"bin_with_no_room_for_the_last_block", "fw.bin", std::string(65473, '\x5A'), {"update"},
-                  "error: image of 65473 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
         BadUpload{"firmware_of_another_kind", "fw.elf", "\x7f" "ELF", {"update"},
                   "error: please supply firmware as a .bin or .hex file\n"},
         BadUpload{"font_empty", "font", "", {"font-update"}, "error: font file must be at least 768 bytes\n"},

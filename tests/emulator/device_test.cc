@@ -155,7 +155,7 @@ TEST_F(DeviceTest, ResetLeavesTheBootloader) {
   EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Resetting device.\n");
   EXPECT_EQ(device.requests(), (std::vector<Request>{out_request(kBootloader, kConnect),
-                                                     out_request(kBootloader, kStartApplication), kIdentifyRequest}));
+                                                     out_request(kBootloader, kDisconnect), kIdentifyRequest}));
   EXPECT_EQ(device.mode(), kFirmware);
 }
 
@@ -237,7 +237,7 @@ TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + "Resetting device.\n" + flashing() +
                             "ok\nResetting device.\n");
   EXPECT_EQ(device.requests(),
-            (std::vector<Request>{out_request(kBootloader, kConnect), out_request(kBootloader, kStartApplication),
+            (std::vector<Request>{out_request(kBootloader, kConnect), out_request(kBootloader, kDisconnect),
                                   kIdentifyRequest, out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
                                   kIdentifyRequest}));
   EXPECT_EQ(device.configuration(), image_bytes());

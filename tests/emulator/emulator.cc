@@ -85,13 +85,13 @@ std::string describe(const Request& request) {
 
 void PrintTo(const Request& request, std::ostream* out) { *out << describe(request); }
 
-Request out_request(Mode to, uint8_t request, uint16_t value, std::vector<uint8_t> data) {
+Request out_request(Mode to, uint8_t request, uint16_t value, std::vector<uint8_t> data, uint16_t index) {
   uint16_t length = static_cast<uint16_t>(data.size());
-  return Request{to, kTypeVendor, request, value, 0, length, std::move(data)};
+  return Request{to, kTypeVendor, request, value, index, length, std::move(data)};
 }
 
-Request in_request(Mode to, uint8_t request, uint16_t length) {
-  return Request{to, kTypeVendor | kDirectionIn, request, 0, 0, length, {}};
+Request in_request(Mode to, uint8_t request, uint16_t length, uint16_t value, uint16_t index) {
+  return Request{to, kTypeVendor | kDirectionIn, request, value, index, length, {}};
 }
 
 // ---------------------------------------------------------------------------
@@ -110,14 +110,18 @@ struct Device::Reply {
   }
 };
 
-void Device::inject(Mode component, uint8_t request, Fault fault, int times) {
+void Device::inject(Mode component, uint8_t request, Fault fault, int times, int after) {
   std::lock_guard lock(emulator_->mutex_);
-  faults_[{component, request}] = Injected{fault, times};
+  faults_[{component, request}] = Injected{fault, times, after};
 }
 
 std::optional<Fault> Device::take_fault(Mode component, uint8_t request) {
   auto found = faults_.find({component, request});
   if (found == faults_.end() || found->second.times == 0) return std::nullopt;
+  if (found->second.after > 0) {
+    --found->second.after;
+    return std::nullopt;
+  }
   if (found->second.times > 0) --found->second.times;
   return found->second.fault;
 }
@@ -160,26 +164,123 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
     reply = reply_with(std::vector<uint8_t>(identification_.begin(), identification_.end()));
   } else if (component == Mode::kFirmware && request == kStoreConfiguration && !in) {
     configuration_ = data;
+    std::copy_n(data.begin(), std::min(data.size(), kEepromSize), eeprom_.begin());
     reply.moved = static_cast<int>(data.size());
     reply.next = Mode::kFirmware;
-  } else if (component == Mode::kBootloader && request == kConnect && !in) {
-  } else if (component == Mode::kBootloader && request == kWriteFlash && !in) {
-    // Bytes past the end of flash are lost, as on the chip.
-    for (size_t i = 0; i < data.size() && value + i < kFlashSize; ++i)
-      flash_[value + i] = wrong_byte_ == value + i ? static_cast<uint8_t>(~data[i]) : data[i];
-    reply.moved = static_cast<int>(data.size());
-  } else if (component == Mode::kBootloader && request == kReadFlash && in) {
-    std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < length && value + i < kFlashSize; ++i) bytes.push_back(flash_[value + i]);
-    reply = reply_with(std::move(bytes));
-  } else if (component == Mode::kBootloader && request == kStartApplication && !in) {
-    reply.next = Mode::kFirmware;
+  } else if (component == Mode::kBootloader) {
+    reply = answer_bootloader(setup, data);
+    if (reply.outcome == Reply::kStall) return reply;
   } else {
     return Reply::with(Reply::kStall);
   }
   if (fault == Fault::kStay) reply.next.reset();
   if (fault == Fault::kVanish) reply.next = Mode::kAbsent;
   return reply;
+}
+
+// As USBaspLoader's usbFunctionSetup, usbFunctionWrite and usbFunctionRead
+// do it.
+Device::Reply Device::answer_bootloader(const uint8_t* setup, const std::vector<uint8_t>& data) {
+  const bool in = setup[0] & kDirectionIn;
+  const uint8_t request = setup[1];
+  const uint16_t value = word_at(setup + 2);
+  const uint16_t index = word_at(setup + 4);
+  // Only wLength's low byte counts: a request for 256 bytes moves none.
+  const size_t count = setup[6];
+  Reply reply;
+  if (request == kTransmit && in) {
+    reply.in = {0, 0, 0, transmit(value, index)};
+  } else if (request == kEnableProg && in) {
+    reply.in = {0};
+  } else if (request >= kReadFlash && request <= kWriteEeprom) {
+    address_ = (address_ & 0xFFFF0000) | value;
+    const bool eeprom = build_.eeprom_paged && request >= kReadEeprom;
+    if (in) {
+      for (size_t i = 0; i < count; ++i, ++address_)
+        reply.in.push_back(eeprom ? eeprom_[(address_ & 0xFFFF) % kEepromSize] : flash_[address_ % kFlashSize]);
+    } else {
+      write_memory(eeprom, data, std::min(count, data.size()), index & kLastPage);
+      reply.moved = static_cast<int>(data.size());
+      return reply;
+    }
+  } else if (request == kSetLongAddress && !in) {
+    address_ = static_cast<uint32_t>(index) << 16 | value;
+    return reply;
+  } else if (request == kDisconnect && !in) {
+    reply.next = Mode::kFirmware;
+    return reply;
+  } else if (request == kConnect && !in) {
+    return reply;
+  } else {
+    return Reply::with(Reply::kStall);
+  }
+  const size_t asked = word_at(setup + 6);
+  if (reply.in.size() > asked) reply.in.resize(asked);
+  reply.moved = static_cast<int>(reply.in.size());
+  return reply;
+}
+
+// Request 3 emulates parts of the programming protocol: the signature, and
+// EEPROM bytes where the build allows it. The address's high byte comes in
+// wValue, its low byte in wIndex.
+uint8_t Device::transmit(uint16_t value, uint16_t index) {
+  const size_t eeprom_address = ((value & 0xFF00) | (index & 0xFF)) % kEepromSize;
+  switch (value & 0xFF) {
+    case 0x30: return (index & 3) < 3 ? kSignature[index & 3] : 0;
+    case 0xA0: return build_.eeprom_bytes ? eeprom_[eeprom_address] : 0;
+    case 0xC0:
+      if (build_.eeprom_bytes) eeprom_[eeprom_address] = static_cast<uint8_t>(index >> 8);
+      return 0;
+    default: return 0;
+  }
+}
+
+// Flash goes word by word into the page buffer. A word at a page's start
+// erases the page first; the page is programmed when the address crosses
+// its end, or after the transfer's last word when wIndex flags the last
+// page. Programming can only clear bits.
+void Device::write_memory(bool eeprom, const std::vector<uint8_t>& data, size_t count, bool last_page) {
+  if (eeprom) {
+    for (size_t i = 0; i < count; ++i, ++address_) eeprom_[(address_ & 0xFFFF) % kEepromSize] = data[i];
+    return;
+  }
+  for (size_t i = 0; i < count; i += 2) {
+    if (address_ % page_size_ == 0) std::fill_n(flash_.begin() + (address_ % kFlashSize), page_size_, 0xFF);
+    page_buffer_[address_ % page_size_] = data[i];
+    page_buffer_[address_ % page_size_ + 1] = i + 1 < count ? data[i + 1] : 0xFF;
+    address_ += 2;
+    if (address_ % page_size_ == 0 || (i + 2 >= count && last_page)) program_page(address_ - 2);
+  }
+}
+
+void Device::program_page(uint32_t address) {
+  const size_t page = address % kFlashSize / page_size_ * page_size_;
+  for (size_t i = 0; i < page_size_; ++i) {
+    uint8_t kept = page + i == wrong_byte_ ? static_cast<uint8_t>(~page_buffer_[i]) : page_buffer_[i];
+    flash_[page + i] &= kept;
+  }
+  std::fill(page_buffer_.begin(), page_buffer_.end(), 0xFF);
+}
+
+void Device::set_page_size(size_t bytes) {
+  std::lock_guard lock(emulator_->mutex_);
+  page_size_ = bytes;
+  page_buffer_.assign(bytes, 0xFF);
+}
+
+void Device::start_bootloader() {
+  address_ = 0;
+  std::fill(page_buffer_.begin(), page_buffer_.end(), 0xFF);
+}
+
+void Device::load_flash(uint32_t address, const std::vector<uint8_t>& bytes) {
+  std::lock_guard lock(emulator_->mutex_);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kFlashSize - address), flash_.begin() + address);
+}
+
+void Device::load_eeprom(const std::vector<uint8_t>& bytes) {
+  std::lock_guard lock(emulator_->mutex_);
+  std::copy_n(bytes.begin(), std::min(bytes.size(), kEepromSize), eeprom_.begin());
 }
 
 Mode Device::mode() const {
@@ -202,6 +303,11 @@ std::vector<uint8_t> Device::configuration() const {
 std::vector<uint8_t> Device::flash() const {
   std::lock_guard lock(emulator_->mutex_);
   return flash_;
+}
+
+std::vector<uint8_t> Device::eeprom() const {
+  std::lock_guard lock(emulator_->mutex_);
+  return eeprom_;
 }
 
 // ---------------------------------------------------------------------------
@@ -377,6 +483,7 @@ void Emulator::show(Device& device, Mode mode) {
   const std::string name = device.place();
   if (device.mode_ != Mode::kAbsent)
     umockdev_testbed_remove_device(testbed_->testbed, ("/sys/devices/" + name).c_str());
+  if (mode == Mode::kBootloader && device.mode_ != Mode::kBootloader) device.start_bootloader();
   device.mode_ = mode;
   ++device.appearance_;
   if (mode == Mode::kAbsent) return;

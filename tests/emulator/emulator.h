@@ -4,7 +4,9 @@
 // libumockdev-preload, and this harness answers the child's usbdevfs
 // ioctls: it models the device's firmware (1D50:6100) and its bootloader
 // (16C0:05DC), records every vendor request they receive, and can be told
-// to misbehave.
+// to misbehave. The bootloader behaves as USBaspLoader's source does: flash
+// written through a page buffer, a sticky high address word, only
+// wLength's low byte counted, and EEPROM access as its build allows.
 //
 // A test sets the devices up, runs the tool once or more with run(), and
 // then looks at what each device received and stored:
@@ -62,15 +64,25 @@ inline constexpr uint8_t kEnterBootloader = 1;
 inline constexpr uint8_t kRestart = 2;
 inline constexpr uint8_t kIdentify = 3;
 inline constexpr uint8_t kStoreConfiguration = 4;
-// The bootloader's: the same numbers stand for other requests there.
+// The bootloader's, as USBasp names them: the same numbers stand for other
+// requests there.
 inline constexpr uint8_t kConnect = 1;
-inline constexpr uint8_t kStartApplication = 2;
+inline constexpr uint8_t kDisconnect = 2;
+inline constexpr uint8_t kTransmit = 3;
 inline constexpr uint8_t kReadFlash = 4;
+inline constexpr uint8_t kEnableProg = 5;
 inline constexpr uint8_t kWriteFlash = 6;
+inline constexpr uint8_t kReadEeprom = 7;
+inline constexpr uint8_t kWriteEeprom = 8;
+inline constexpr uint8_t kSetLongAddress = 9;
+// wIndex of a flash write whose transfer ends the upload: its page is
+// programmed even where the write ends inside it.
+inline constexpr uint16_t kLastPage = 0x0200;
 
 // Shorthands for the requests the tool makes.
-Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {});
-Request in_request(Mode to, uint8_t request, uint16_t length);
+Request out_request(Mode to, uint8_t request, uint16_t value = 0, std::vector<uint8_t> data = {},
+                    uint16_t index = 0);
+Request in_request(Mode to, uint8_t request, uint16_t length, uint16_t value = 0, uint16_t index = 0);
 
 enum class Fault {
   kStall,    // the request is refused with a stall
@@ -82,8 +94,20 @@ enum class Fault {
 // Every request of that kind, not only the first ones.
 inline constexpr int kAlways = -1;
 
-inline constexpr size_t kFlashSize = 0x10000;
-inline constexpr size_t kFlashBlock = 64;
+// The chip's memories: 128 KiB of flash in pages of 256 bytes, 4 KiB of EEPROM.
+inline constexpr size_t kFlashSize = 0x20000;
+inline constexpr size_t kPageSize = 256;
+inline constexpr size_t kEepromSize = 4096;
+// The chip's signature, which request 3 reads.
+inline constexpr uint8_t kSignature[3] = {0x1E, 0x97, 0x05};
+
+// What the bootloader was built with. Without paged EEPROM access, requests
+// 7 and 8 work on flash instead, silently; without byte access, request 3
+// reads every EEPROM byte as 0.
+struct Build {
+  bool eeprom_paged = true;
+  bool eeprom_bytes = true;
+};
 
 class Emulator;
 
@@ -103,11 +127,18 @@ class Device {
   // The reply to request 3, sent as given (with or without a NUL byte).
   void set_identification(std::string reply) { identification_ = std::move(reply); }
   // Requests of this number to this component misbehave, the next `times`
-  // ones or all of them.
-  void inject(Mode component, uint8_t request, Fault fault, int times = kAlways);
+  // ones or all of them, once `after` such requests have been answered.
+  void inject(Mode component, uint8_t request, Fault fault, int times = kAlways, int after = 0);
   // The flash byte at this address keeps the opposite of what is written
   // there, as a worn cell would.
-  void keep_wrong(uint16_t address) { wrong_byte_ = address; }
+  void keep_wrong(uint32_t address) { wrong_byte_ = address; }
+  void set_build(Build build) { build_ = build; }
+  // Pages of another size than the chip's, as a chip the tool does not
+  // expect would have.
+  void set_page_size(size_t bytes);
+  // What the memories hold before the first run; the rest stays erased.
+  void load_flash(uint32_t address, const std::vector<uint8_t>& bytes);
+  void load_eeprom(const std::vector<uint8_t>& bytes);
 
   // Observations, after a run.
 
@@ -117,14 +148,21 @@ class Device {
   std::vector<Request> requests() const;
   // The last image that the firmware accepted with request 4.
   std::vector<uint8_t> configuration() const;
-  // The bootloader's flash: erased bytes are 0xFF.
+  // The chip's whole flash and EEPROM: erased bytes are 0xFF.
   std::vector<uint8_t> flash() const;
+  std::vector<uint8_t> eeprom() const;
 
  private:
   friend class Emulator;
   struct Reply;
   Reply answer(Mode component, const uint8_t* setup, std::vector<uint8_t> data);
+  Reply answer_bootloader(const uint8_t* setup, const std::vector<uint8_t>& data);
+  uint8_t transmit(uint16_t value, uint16_t index);
+  void write_memory(bool eeprom, const std::vector<uint8_t>& data, size_t count, bool last_page);
+  void program_page(uint32_t address);
   std::optional<Fault> take_fault(Mode component, uint8_t request);
+  // The bootloader starts afresh: its address and page buffer are lost.
+  void start_bootloader();
 
   Emulator* emulator_ = nullptr;
   Identity identity_;
@@ -132,10 +170,12 @@ class Device {
   struct Injected {
     Fault fault;
     int times;
+    int after;
   };
   std::map<std::pair<Mode, uint8_t>, Injected> faults_;
 
-  std::optional<uint16_t> wrong_byte_;
+  std::optional<uint32_t> wrong_byte_;
+  Build build_;
 
   Mode mode_ = Mode::kAbsent;
   int port_ = 0;
@@ -143,6 +183,13 @@ class Device {
   std::vector<Request> requests_;
   std::vector<uint8_t> configuration_;
   std::vector<uint8_t> flash_ = std::vector<uint8_t>(kFlashSize, 0xFF);
+  std::vector<uint8_t> eeprom_ = std::vector<uint8_t>(kEepromSize, 0xFF);
+  // The bootloader's state between requests, as in its source: one address
+  // whose high word only request 9 sets, counted on by every byte moved,
+  // and the page buffer that a write fills.
+  uint32_t address_ = 0;
+  size_t page_size_ = kPageSize;
+  std::vector<uint8_t> page_buffer_ = std::vector<uint8_t>(kPageSize, 0xFF);
 };
 
 class Emulator {

@@ -23,7 +23,7 @@ const std::string kIdentification = "fault test firmware";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";
 const std::string kTimedOut = "error: could not send usb control message: Operation timed out\n";
 const std::string kConfiguration = "screen\nwrite 0 0 \"HI\"\n";  // an image of 17 bytes
-const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);           // blocks at 0, 64 and the closing 128
+const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);           // one page: four blocks
 const std::string kInBootloader = "Device already in bootloader mode\nWriting to the bootloader at 1-1\n";
 const std::string kWritten = "Updating application: 100 of 100 bytes transferred...OK\n";
 const std::string kUploaded = upload_lines("application", 100);
@@ -78,7 +78,7 @@ const FailedRequest kFailedRequests[] = {
     {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, kConnect, Fault::kTimeout,
      kAlways, 0, kInBootloader + kTimedOut + kUploaded + "Resetting device.\n", 1, true},
     {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout, 1, 0,
-     kInBootloader + kUploaded + "Resetting device.\n", 4, true},
+     kInBootloader + kUploaded + "Resetting device.\n", 5, true},
     {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, kWriteFlash, Fault::kStall, kAlways, 1,
      kInBootloader + "Updating application: 0 of 100 bytes transferred...FAILED!\n"
                      "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
@@ -92,14 +92,14 @@ const FailedRequest kFailedRequests[] = {
          "error: could not write the block at 0x0000: could not send usb control message: Operation timed out\n"
          "error: the application was not started; the device stays in its bootloader\n",
      2},
-    {"UploadThatCannotBeReadBackIsStarted", kBootloader, "update", kBootloader, kReadFlash, Fault::kStall, kAlways, 0,
-     kInBootloader + kWritten +
-         "Verifying application: 0 of 100 bytes...\n"
-         "warning: the upload could not be verified: reading the block at 0x0000 failed: "
-         "could not send usb control message: Pipe error\n"
-         "Resetting device.\n",
-     1, true},
-    {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, kStartApplication, Fault::kStall,
+    // What the page holds beside the image must be read before it is erased.
+    {"UploadThatCannotReadThePageBesideItWritesNothing", kBootloader, "update", kBootloader, kReadFlash,
+     Fault::kStall, kAlways, 1,
+     kInBootloader +
+         "error: could not read the flash at 0x0064: could not send usb control message: Pipe error\n"
+         "error: nothing was written; the device stays in its bootloader\n",
+     1},
+    {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, kDisconnect, Fault::kStall,
      kAlways, 1,
      kInBootloader + kUploaded +
          "Resetting device..\nerror: the device did not come back within 0.2 s; the application was written\n",
@@ -188,11 +188,42 @@ TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
   RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
-                            "Updating application: 0 of 100 bytes transferred...FAILED!\n"
+                            "Updating application: 64 of 100 bytes transferred...FAILED!\n"
                             "error: could not write the block at 0x0040: could not send usb control message: "
                             "No such device (it may have been disconnected)\n"
                             "error: the application was not started; the device is no longer attached at 1-1\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
+}
+
+// Flash that cannot be read back once written: the upload is started with a
+// warning.
+TEST_F(Faults, UploadThatCannotBeReadBackIsStarted) {
+  Device& device = emulator.add_device(kBootloader);
+  // The two reads beside the image succeed.
+  device.inject(kBootloader, kReadFlash, Fault::kStall, kAlways, 2);
+  RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.err, kInBootloader + kWritten +
+                            "Verifying application: 0 of 100 bytes...\n"
+                            "warning: the upload could not be verified: reading the flash at 0x0000 failed: "
+                            "could not send usb control message: Pipe error\n"
+                            "Resetting device.\n");
+  EXPECT_TRUE(device.flash() == flash_with_firmware());
+}
+
+// A chip whose pages are larger than the tool's erases more than the tool
+// writes: verification finds the page beside the image changed.
+TEST_F(Faults, VerificationFindsThePageBesideTheImageChanged) {
+  Device& device = emulator.add_device(kBootloader);
+  device.set_page_size(512);
+  device.load_flash(0, std::vector<uint8_t>(kFlashSize, 0x3C));
+  RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, kInBootloader + kWritten +
+                            "Verifying application: 100 of 100 bytes...FAILED!\n"
+                            "error: the upload changed flash beside it at 0x0100: it held 0x3C, now 0xFF\n"
+                            "error: the application was not started; the device stays in its bootloader\n");
+  EXPECT_EQ(device.mode(), kBootloader);
 }
 
 // A byte that the flash does not keep: the application is not started.
@@ -202,7 +233,7 @@ TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
   RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, kInBootloader + kWritten +
-                            "Verifying application: 0 of 100 bytes...FAILED!\n"
+                            "Verifying application: 100 of 100 bytes...FAILED!\n"
                             "error: verification failed at 0x0046: wrote 0x5A, read 0xA5\n"
                             "error: the application was not started; the device stays in its bootloader\n");
   for (const Request& request : device.requests()) EXPECT_NE(request.request, 2) << describe(request);
@@ -254,11 +285,8 @@ TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, kInBootloader +
-                            "\rUpdating application: 0 of 100 bytes transferred..."
                             "\rUpdating application: 64 of 100 bytes transferred..."
                             "\rUpdating application: 100 of 100 bytes transferred...OK\n"
-                            "\rVerifying application: 0 of 100 bytes..."
-                            "\rVerifying application: 64 of 100 bytes..."
                             "\rVerifying application: 100 of 100 bytes...OK\n"
                             "Resetting device.\n");
 }

@@ -1,8 +1,9 @@
 // Firmware and font uploads through the emulated bootloader: what reaches the
-// flash, in which blocks, and what the tool prints on the way.
+// flash, in which requests, and what the tool prints on the way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -11,75 +12,61 @@
 namespace vl::emulator {
 namespace {
 
-struct Block {
-  uint16_t address;
-  std::vector<uint8_t> data;
-
-  bool operator==(const Block&) const = default;
-  friend void PrintTo(const Block& block, std::ostream* os) { *os << "block at " << block.address; }
-};
-
 std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
   return bytes;
 }
 
-std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
 std::vector<uint8_t> Erased(size_t size) { return std::vector<uint8_t>(size, 0xFF); }
 
-// The flash of a device that held nothing but bytes at address.
-std::vector<uint8_t> FlashWith(const std::vector<uint8_t>& bytes, size_t address) {
-  std::vector<uint8_t> flash = Erased(kFlashSize);
-  std::copy(bytes.begin(), bytes.end(), flash.begin() + static_cast<ptrdiff_t>(address));
-  return flash;
+// The flash of a device that held `before` and then got bytes at address.
+std::vector<uint8_t> FlashWith(const std::vector<uint8_t>& bytes, size_t address,
+                               std::vector<uint8_t> before = Erased(kFlashSize)) {
+  std::copy(bytes.begin(), bytes.end(), before.begin() + static_cast<ptrdiff_t>(address));
+  return before;
+}
+
+// Intel HEX for bytes at address, in records of 16 bytes.
+std::string Hex(const std::vector<uint8_t>& bytes, uint16_t address) {
+  std::string hex;
+  for (size_t offset = 0; offset < bytes.size(); offset += 16) {
+    const size_t count = std::min<size_t>(16, bytes.size() - offset);
+    const auto at = static_cast<uint16_t>(address + offset);
+    uint8_t sum = static_cast<uint8_t>(count + (at >> 8) + (at & 0xFF));
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02zX%04X00", count, at);
+    hex += field;
+    for (size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
+      hex += field;
+      sum = static_cast<uint8_t>(sum + bytes[offset + i]);
+    }
+    std::snprintf(field, sizeof field, "%02X\n", static_cast<uint8_t>(-sum));
+    hex += field;
+  }
+  return hex + ":00000001FF\n";
+}
+
+// The writes the bootloader received.
+std::vector<Request> Writes(const Device& device) {
+  std::vector<Request> writes;
+  for (const Request& request : device.requests()) {
+    if (request.to == Mode::kBootloader && request.request == kWriteFlash) writes.push_back(request);
+  }
+  return writes;
 }
 
 class Upload : public testing::Test {
  protected:
-  // The blocks the bootloader received, checking that the upload is framed
-  // by its opening and closing requests, that every block was read back
-  // after the last was written, and that nothing else reached it.
-  static std::vector<Block> Blocks(const Device& device) {
-    std::vector<Request> to_bootloader;
-    for (const Request& request : device.requests()) {
-      if (request.to == Mode::kBootloader) to_bootloader.push_back(request);
-    }
-    EXPECT_GE(to_bootloader.size(), 2u);
-    if (to_bootloader.size() < 2) return {};
-    EXPECT_EQ(to_bootloader.front(), out_request(Mode::kBootloader, kConnect));
-    EXPECT_EQ(to_bootloader.back(), out_request(Mode::kBootloader, kStartApplication));
-    std::vector<Block> blocks;
-    std::vector<uint16_t> read_back;
-    for (auto it = to_bootloader.begin() + 1; it != to_bootloader.end() - 1; ++it) {
-      if (it->request == kReadFlash) {
-        EXPECT_EQ(it->request_type, 0xC0);
-        EXPECT_EQ(it->length, 64);
-        read_back.push_back(it->value);
-        continue;
-      }
-      EXPECT_TRUE(read_back.empty()) << "a block was written after the reading began";
-      EXPECT_EQ(it->request, kWriteFlash);
-      EXPECT_EQ(it->request_type, 0x40);
-      EXPECT_EQ(it->index, 0);
-      blocks.push_back({it->value, it->data});
-    }
-    std::vector<uint16_t> written;
-    for (const Block& block : blocks) written.push_back(block.address);
-    EXPECT_EQ(read_back, written);
-    return blocks;
-  }
-
   Emulator emulator_;
   test::Workspace workspace_;
 };
 
-TEST_F(Upload, BinaryFirmwareOf100BytesGoesInThreeBlocks) {
+TEST_F(Upload, BinaryFirmwareOf100BytesFillsItsPageWithWhatTheDeviceHeld) {
   Device& device = emulator_.add_device(Mode::kFirmware);
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 99);
+  device.load_flash(0, held);
   const std::vector<uint8_t> firmware = Bytes(100, 1);
   const RunResult result = emulator_.run({"update", workspace_.write("fw.bin", firmware)});
 
@@ -87,45 +74,89 @@ TEST_F(Upload, BinaryFirmwareOf100BytesGoesInThreeBlocks) {
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine + upload_lines("application", 100) +
                             "Resetting device.\n");
   EXPECT_EQ(result.out, "Emulated Vistalume firmware\n");
+  const std::vector<uint8_t> page = FlashWith(firmware, 0, held);
+  const std::vector<Request> expected_writes = {
+      out_request(Mode::kBootloader, kWriteFlash, 0, {page.begin(), page.begin() + 64}),
+      out_request(Mode::kBootloader, kWriteFlash, 64, {page.begin() + 64, page.begin() + 128}),
+      out_request(Mode::kBootloader, kWriteFlash, 128, {page.begin() + 128, page.begin() + 192}),
+      out_request(Mode::kBootloader, kWriteFlash, 192, {page.begin() + 192, page.begin() + 256}, kLastPage),
+  };
+  EXPECT_EQ(Writes(device), expected_writes);
+  // The high address word is set back before the first transfer, and no
+  // request asks for more than wLength's low byte can say.
   const std::vector<Request> requests = device.requests();
-  ASSERT_FALSE(requests.empty());
-  EXPECT_EQ(requests.front(), out_request(Mode::kFirmware, kEnterBootloader));
-  const std::vector<uint8_t> first(firmware.begin(), firmware.begin() + 64);
-  const std::vector<uint8_t> second(firmware.begin() + 64, firmware.end());
-  EXPECT_EQ(Blocks(device), (std::vector<Block>{{0, first},
-                                                {64, Concat(second, Erased(28))},
-                                                {128, Erased(64)}}));
-  EXPECT_TRUE(device.flash() == FlashWith(firmware, 0));
+  const auto first = std::find_if(requests.begin(), requests.end(), [](const Request& r) {
+    return r.to == Mode::kBootloader && r.request >= kReadFlash;
+  });
+  ASSERT_NE(first, requests.end());
+  EXPECT_EQ(*first, out_request(Mode::kBootloader, kSetLongAddress));
+  for (const Request& request : requests) EXPECT_LE(request.length, 255) << describe(request);
+  EXPECT_TRUE(device.flash() == page);
   EXPECT_EQ(device.mode(), Mode::kFirmware);
 }
 
-TEST_F(Upload, SizesAtABlockBoundaryStillGetTheClosingBlock) {
-  struct Case {
-    size_t size;
-    std::vector<uint16_t> addresses;
-    std::string last_progress;
+// Wherever an image starts and ends, flash holds it exactly, and every
+// byte outside it keeps what it held: in the image's own pages, beside
+// them and 64 KiB higher.
+TEST_F(Upload, FlashIsExactInsideTheImageAndUnchangedOutside) {
+  struct Placement {
+    const char* name;
+    const char* command;
+    std::string file;
+    std::vector<uint8_t> image;
+    size_t address;
   };
-  const Case cases[] = {
-      {64, {0, 64}, upload_lines("application", 64)},
-      {128, {0, 64, 128}, upload_lines("application", 128)},
+  const std::vector<uint8_t> hex_image = Bytes(74, 3);
+  const std::vector<uint8_t> inside = Bytes(0x20, 4);
+  const std::vector<uint8_t> across = Bytes(0x220, 5);
+  const std::vector<uint8_t> pages = Bytes(0x200, 6);
+  const std::vector<uint8_t> top = Bytes(0x1F0, 7);
+  const std::vector<uint8_t> font = Bytes(768, 8);
+  const std::vector<uint8_t> firmware = Bytes(14872, 9);
+  const std::vector<uint8_t> whole = Bytes(0x10000, 10);
+  const Placement placements[] = {
+      {"start and end inside one page", "update", workspace_.write("inside.hex", Hex(inside, 0x1230)), inside, 0x1230},
+      {"across page boundaries", "update", workspace_.write("across.hex", Hex(across, 0x20F0)), across, 0x20F0},
+      {"on page boundaries", "update", workspace_.write("pages.hex", Hex(pages, 0x3000)), pages, 0x3000},
+      {"HEX file at 0x1010", "update", workspace_.write("at1010.hex", Hex(hex_image, 0x1010)), hex_image, 0x1010},
+      {"up to the end of flash", "update", workspace_.write("top.hex", Hex(top, 0xFE10)), top, 0xFE10},
+      {"font", "font-update", workspace_.write("font.fnt", font), font, 0x4000},
+      {"firmware ending inside a page", "update", workspace_.write("fw.bin", firmware), firmware, 0},
+      {"firmware of 64 KiB", "update", workspace_.write("whole.bin", whole), whole, 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 77);
+  for (const Placement& placement : placements) {
+    SCOPED_TRACE(placement.name);
     Emulator emulator;
     Device& device = emulator.add_device(Mode::kBootloader);
-    const std::vector<uint8_t> firmware = Bytes(c.size, 3);
-    const RunResult result = emulator.run({"update", workspace_.write("fw.BIN", firmware)});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_TRUE(result.err.starts_with("Device already in bootloader mode\nWriting to the bootloader at 1-1\n"));
-    EXPECT_NE(result.err.find(c.last_progress), std::string::npos) << result.err;
-    std::vector<uint16_t> addresses;
-    for (const Block& block : Blocks(device)) addresses.push_back(block.address);
-    EXPECT_EQ(addresses, c.addresses);
-    EXPECT_TRUE(device.flash() == FlashWith(firmware, 0));
+    device.load_flash(0, held);
+    const RunResult result = emulator.run({placement.command, placement.file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<uint8_t> flash = device.flash();
+    const std::vector<uint8_t> expected = FlashWith(placement.image, placement.address, held);
+    const auto [differs, _] = std::ranges::mismatch(flash, expected);
+    EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
+    EXPECT_EQ(device.mode(), Mode::kFirmware);
   }
 }
 
-TEST_F(Upload, HexFirmwareLandsAtItsAddresses) {
+// A read that reached 0x10000 leaves the bootloader's high address word
+// set, for this run and for the next while the device stays in its
+// bootloader: writes must still land in the lowest 64 KiB.
+TEST_F(Upload, WritesLandLowAfterAReadReachedTheEndOfFlash) {
+  Device& device = emulator_.add_device(Mode::kBootloader);
+  device.inject(Mode::kBootloader, kDisconnect, Fault::kStay, 1);
+  const std::vector<uint8_t> top = Bytes(0x100, 1);
+  const RunResult first = emulator_.run({"update", workspace_.write("top.hex", Hex(top, 0xFF00))});
+  EXPECT_EQ(first.status, 1);
+  EXPECT_EQ(device.mode(), Mode::kBootloader);
+  const std::vector<uint8_t> low = Bytes(0x100, 2);
+  const RunResult second = emulator_.run({"update", workspace_.write("low.hex", Hex(low, 0x1000))});
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(device.flash() == FlashWith(low, 0x1000, FlashWith(top, 0xFF00)));
+}
+
+TEST_F(Upload, HexFirmwareTellsWhereItGoes) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   // Two records at 0x1000 and 0x1048 with a gap between them, in CRLF lines.
   const std::string hex =
@@ -140,14 +171,9 @@ TEST_F(Upload, HexFirmwareLandsAtItsAddresses) {
                         "Device already in bootloader mode\n"
                         "Writing to the bootloader at 1-1\n" +
                             upload_lines("application", 74) + "Resetting device.\n");
-  std::vector<uint8_t> image = Concat({1, 2, 3, 10}, Erased(0x44));
-  image = Concat(image, {0xAA, 0xBB});
-  ASSERT_EQ(image.size(), 74u);
-  const std::vector<Block> blocks = Blocks(device);
-  ASSERT_EQ(blocks.size(), 3u);
-  EXPECT_EQ(blocks[0].address, 0x1000);
-  EXPECT_EQ(blocks[1].address, 0x1040);
-  EXPECT_EQ(blocks[2].address, 0x1080);
+  std::vector<uint8_t> image = {1, 2, 3, 10};
+  image.resize(0x48, 0xFF);
+  image.insert(image.end(), {0xAA, 0xBB});
   EXPECT_TRUE(device.flash() == FlashWith(image, 0x1000));
 }
 
@@ -162,20 +188,26 @@ TEST_F(Upload, HexChecksumMismatchIsToldAndTheDataUsed) {
   EXPECT_TRUE(device.flash() == FlashWith({1, 2, 3, 4}, 0));
 }
 
-TEST_F(Upload, FontGoesInThirteenBlocksFrom0x4000) {
+TEST_F(Upload, FontGoesInItsThreePagesAndNoFurther) {
   Device& device = emulator_.add_device(Mode::kBootloader);
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 50);
+  device.load_flash(0, held);
   const std::vector<uint8_t> font = Bytes(768, 5);
   // Bytes behind the font are not part of it.
-  const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Concat(font, Bytes(10, 0)))});
+  std::vector<uint8_t> file = font;
+  file.resize(778, 0);
+  const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", file)});
 
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "Device already in bootloader mode\nWriting to the bootloader at 1-1\n" +
                             upload_lines("font", 768) + "Resetting device.\n");
-  const std::vector<Block> blocks = Blocks(device);
-  ASSERT_EQ(blocks.size(), 13u);
-  for (size_t k = 0; k < blocks.size(); ++k) EXPECT_EQ(blocks[k].address, 0x4000 + 64 * k);
-  EXPECT_EQ(blocks.back().data, Erased(64));
-  EXPECT_TRUE(device.flash() == FlashWith(font, 0x4000));
+  const std::vector<Request> writes = Writes(device);
+  ASSERT_EQ(writes.size(), 12u);
+  for (size_t k = 0; k < writes.size(); ++k) {
+    EXPECT_EQ(writes[k].value, 0x4000 + 64 * k);
+    EXPECT_EQ(writes[k].index, k + 1 == writes.size() ? kLastPage : 0);
+  }
+  EXPECT_TRUE(device.flash() == FlashWith(font, 0x4000, held));
 }
 
 // Refused before the device is touched: no request, the device stays where
@@ -187,8 +219,8 @@ TEST_F(Upload, RefusedFilesSendNothing) {
     std::string err;
   };
   const Refusal refusals[] = {
-      {"update", workspace_.write("big.bin", Bytes(0x10000, 0)),
-       "error: image of 65536 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
+      {"update", workspace_.write("big.bin", Bytes(0x10001, 0)),
+       "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
       {"update", workspace_.write("high.hex", ":020000021000EC\n:020000001122CB\n:00000001FF\n"),
        "Trying to parse Intel HEX format...OK\nParsed 2 bytes starting at 0x10000\n"
        "error: image of 2 bytes at 0x10000 reaches beyond flash address 0xFFFF\n"},
@@ -220,7 +252,7 @@ TEST_F(Upload, RefusedFilesSendNothing) {
 
 TEST_F(Upload, FirmwareThatDoesNotComeBack) {
   Device& device = emulator_.add_device(Mode::kBootloader);
-  device.inject(Mode::kBootloader, kStartApplication, Fault::kVanish);
+  device.inject(Mode::kBootloader, kDisconnect, Fault::kVanish);
   const std::vector<uint8_t> firmware = Bytes(10, 9);
   const RunResult result = emulator_.run({"update", workspace_.write("fw.bin", firmware)});
 
