@@ -25,6 +25,8 @@ constexpr CommandSpec kCommands[] = {
      "convert C64 charset to vistalume font file", run_font_convert},
     {"font-update", 0, {"a font file"}, "font-update <infile>", "install font from vistalume font file",
      run_font_update},
+    {"save", 0, {"an output file"}, "save [config|firmware|font] <outfile|->",
+     "save the device's configuration (the default), firmware or font", run_save, true},
     {"preview", 0, {"a configuration file"},
      "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K]",
      "show the screens of configurations as text or as a PNG picture", run_preview, true},

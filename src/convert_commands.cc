@@ -25,16 +25,6 @@ bool failed(const Error& error) {
   return false;
 }
 
-// The output's form follows a suffix the tool knows; for any other name,
-// and for a standard stream, it is the other form than the input.
-bool writes_text(const std::string& output, bool input_is_image) {
-  if (!output.starts_with('-')) {
-    if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
-    if (has_suffix_ignoring_case(output, ".bin")) return false;
-  }
-  return input_is_image;
-}
-
 // The content of an existing regular file that holds text rather than an
 // image; nothing for anything else. A draft with a mistake in it is as
 // precious as a finished configuration. A device or a pipe is never read.
@@ -46,18 +36,6 @@ std::optional<std::vector<uint8_t>> configuration_text_in(const std::string& nam
   return std::move(*bytes);
 }
 
-// A hand-written configuration, with its comments and symbols, never goes
-// with the file it is in: unless the new content is the same, it is kept as
-// NAME~ first.
-bool keep_previous(const std::string& output, std::span<const uint8_t> replacement) {
-  std::optional<std::vector<uint8_t>> previous = configuration_text_in(output);
-  if (!previous || std::ranges::equal(*previous, replacement)) return true;
-  const std::string kept = output + "~";
-  if (Failure failure = write_file(kept, *previous)) return failed(*failure);
-  print_note("kept the previous " + output + " as " + kept);
-  return true;
-}
-
 // The configuration as text or as its image.
 std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
   if (!text) return loaded.image;
@@ -66,6 +44,23 @@ std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
 }
 
 }  // namespace
+
+bool writes_text(const std::string& output, bool input_is_image) {
+  if (!output.starts_with('-')) {
+    if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
+    if (has_suffix_ignoring_case(output, ".bin")) return false;
+  }
+  return input_is_image;
+}
+
+bool keep_previous(const std::string& output, std::span<const uint8_t> replacement) {
+  std::optional<std::vector<uint8_t>> previous = configuration_text_in(output);
+  if (!previous || std::ranges::equal(*previous, replacement)) return true;
+  const std::string kept = output + "~";
+  if (Failure failure = write_file(kept, *previous)) return failed(*failure);
+  print_note("kept the previous " + output + " as " + kept);
+  return true;
+}
 
 // The whole input is in memory before the output is written, so a failed
 // conversion leaves an existing output file alone and the input file may

@@ -4,9 +4,23 @@
 // core.
 #pragma once
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 #include "commands.h"
 
 namespace vl {
+
+// Whether a configuration written to output is text: the suffixes .conf
+// and .txt say text, .bin an image; any other name and a standard stream
+// get the other form than the input's.
+bool writes_text(const std::string& output, bool input_is_image);
+
+// A hand-written configuration, with its comments and symbols, never goes
+// with the file it is in: unless the new content is the same, it is kept as
+// NAME~ first. False, after saying why, when it could not be kept.
+bool keep_previous(const std::string& output, std::span<const uint8_t> replacement);
 
 bool run_convert(const Invocation& invocation);
 bool run_font_convert(const Invocation& invocation);

@@ -18,12 +18,15 @@
 
 #include "config.h"
 #include "config_report.h"
+#include "convert_commands.h"
 #include "device.h"
 #include "device_lock.h"
 #include "files.h"
 #include "font.h"
 #include "image.h"
 #include "intelhex.h"
+#include "printer.h"
+#include "readback.h"
 #include "report.h"
 #include "upload.h"
 #include "upload_check.h"
@@ -168,9 +171,9 @@ std::optional<Target> take_device(const Options& options, std::span<const Compon
 constexpr const Component* kBoth[] = {&kFirmwareComponent, &kBootloaderComponent};
 constexpr const Component* kFirmwareOnly[] = {&kFirmwareComponent};
 
-// Prints the firmware's identification text on standard output, or the
-// bootloader's line on standard error.
-bool identify_device(const Attached& device) {
+// Prints the firmware's identification text on `out` (standard output
+// unless that carries data), or the bootloader's line on standard error.
+bool identify_device(const Attached& device, std::FILE* out = stdout) {
   if (device.mode == DeviceMode::kBootloader) {
     std::fputs(kLoaderLine, stderr);
     return true;
@@ -191,9 +194,9 @@ bool identify_device(const Attached& device) {
   }
   // The text ends at its NUL byte, or with the bytes received.
   auto end = std::ranges::find(*reply, 0);
-  std::fwrite(reply->data(), 1, static_cast<size_t>(end - reply->begin()), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  std::fwrite(reply->data(), 1, static_cast<size_t>(end - reply->begin()), out);
+  std::fputc('\n', out);
+  std::fflush(out);
   return true;
 }
 
@@ -209,7 +212,7 @@ std::string whereabouts(const std::string& place) {
 // place in that mode, and identifies it there. Gives up one pause after
 // the last presence test, ending the line.
 std::optional<Attached> wait_for(const Options& options, const std::string& place, DeviceMode mode,
-                                 std::string_view message) {
+                                 std::string_view message, std::FILE* identification = stdout) {
   const double pause = std::min(1.0, options.wait_seconds);
   const int tests = std::max(1, static_cast<int>(std::floor(options.wait_seconds / pause + 1e-9)));
   progress(message);
@@ -222,7 +225,7 @@ std::optional<Attached> wait_for(const Options& options, const std::string& plac
     }
     if (std::optional<Attached> arrived = device_at(place, mode)) {
       progress("\n");
-      identify_device(*arrived);
+      identify_device(*arrived, identification);
       return arrived;
     }
   }
@@ -231,8 +234,9 @@ std::optional<Attached> wait_for(const Options& options, const std::string& plac
 // After a request that restarts the firmware: waits for it at its place,
 // or says that it did not come back, with what was done before (";
 // the configuration was stored") where that is so.
-bool firmware_returns(const Options& options, const std::string& place, const std::string& done = "") {
-  if (wait_for(options, place, DeviceMode::kFirmware, "Resetting device")) return true;
+bool firmware_returns(const Options& options, const std::string& place, const std::string& done = "",
+                      std::FILE* identification = stdout) {
+  if (wait_for(options, place, DeviceMode::kFirmware, "Resetting device", identification)) return true;
   print_error("the device did not come back within " + seconds_text(options.wait_seconds) + done);
   return false;
 }
@@ -364,6 +368,16 @@ bool write_and_start(const Options& options, Bootloader& bootloader, const Flash
   return firmware_returns(options, place, "; the " + what + " was written");
 }
 
+// The chosen device's bootloader, entered from the firmware where it runs.
+// `doing` names what follows at a bootloader found already running
+// ("Writing to").
+std::optional<Attached> reach_bootloader(const Options& options, const Attached& device, const char* doing) {
+  if (device.mode == DeviceMode::kFirmware) return boot_device(options, device);
+  // No identification has told which device this is.
+  std::fprintf(stderr, "Device already in bootloader mode\n%s the bootloader at %s\n", doing, device.usb.place.c_str());
+  return device;
+}
+
 // Puts the device into its bootloader and installs the image there.
 bool upload(const Options& options, const FlashImage& image) {
   if (Failure refused = check_fits(image)) {
@@ -373,16 +387,8 @@ bool upload(const Options& options, const FlashImage& image) {
   const char* label = image.address == kFontAddress ? "font" : "application";
   std::optional<Target> target = take_device(options, kBoth);
   if (!target) return false;
-  std::optional<Attached> loader;
-  if (target->device.mode == DeviceMode::kBootloader) {
-    // No identification has told which device this is.
-    std::fprintf(stderr, "Device already in bootloader mode\nWriting to the bootloader at %s\n",
-                 target->device.usb.place.c_str());
-    loader = target->device;
-  } else {
-    loader = boot_device(options, target->device);
-    if (!loader) return false;
-  }
+  std::optional<Attached> loader = reach_bootloader(options, target->device, "Writing to");
+  if (!loader) return false;
   UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
   if (!bootloader) {
     report_usb(bootloader.error());
@@ -399,6 +405,60 @@ bool install(const Options& options, const std::string& firmware, std::span<cons
     return false;
   }
   return upload(options, FlashImage{image, address});
+}
+
+// ---------------------------------------------------------------------------
+// save
+
+enum class SaveKind { kConfig, kFirmware, kFont };
+
+struct SaveRequest {
+  SaveKind kind = SaveKind::kConfig;
+  std::string file;
+};
+
+// "[config|firmware|font] FILE".
+Result<SaveRequest> save_request(std::span<const std::string> words) {
+  if (words.size() == 1) return SaveRequest{SaveKind::kConfig, words[0]};
+  if (words.size() > 2) return Error("'" + words[2] + "' is one word too many for save");
+  constexpr std::pair<std::string_view, SaveKind> kKinds[] = {
+      {"config", SaveKind::kConfig}, {"firmware", SaveKind::kFirmware}, {"font", SaveKind::kFont}};
+  for (const auto& [name, kind] : kKinds) {
+    if (words[0] == name) return SaveRequest{kind, words[1]};
+  }
+  return Error("'" + words[0] + "' is nothing save knows; choose config, firmware or font");
+}
+
+// What the file gets: the configuration as text or as its image, the
+// firmware or the font as read.
+Result<std::vector<uint8_t>> saved_content(Bootloader& bootloader, const SaveRequest& request) {
+  if (request.kind == SaveKind::kFont) return read_font(bootloader);
+  if (request.kind == SaveKind::kFirmware) {
+    Progress reading("Reading application: ", " bytes...", kFlashEnd);
+    Result<std::vector<uint8_t>> firmware =
+        read_firmware(bootloader, [&reading](size_t done) { reading.update(done); });
+    reading.finish(firmware ? "OK\n" : "FAILED!\n");
+    return firmware;
+  }
+  Result<std::vector<uint8_t>> image = read_configuration(bootloader);
+  if (!image || !writes_text(request.file, true)) return image;
+  Result<Config> config = read_image(*image);
+  if (!config) return config.error();
+  std::string text = print_config(*config);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+bool write_saved(const SaveRequest& request, std::span<const uint8_t> content) {
+  if (request.kind == SaveKind::kConfig && !keep_previous(request.file, content)) return false;
+  if (Failure failure = write_file(request.file, content)) {
+    print_error(*failure);
+    return false;
+  }
+  const char* what[] = {"configuration", "firmware", "font"};
+  const std::string where = request.file.starts_with('-') ? "standard output" : request.file;
+  print_note("saved " + std::to_string(content.size()) + " bytes of " + what[static_cast<int>(request.kind)] +
+             " to " + where);
+  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -524,6 +584,33 @@ bool run_font_update(const Invocation& invocation) {
     return false;
   }
   return upload(invocation.options, FlashImage{*font, kFontAddress});
+}
+
+bool run_save(const Invocation& invocation) {
+  Result<SaveRequest> request = save_request(invocation.arguments);
+  if (!request) {
+    print_error(request.error());
+    return false;
+  }
+  const Options& options = invocation.options;
+  std::optional<Target> target = take_device(options, kBoth);
+  if (!target) return false;
+  std::optional<Attached> loader = reach_bootloader(options, target->device, "Reading from");
+  if (!loader) return false;
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  if (!bootloader) {
+    report_usb(bootloader.error());
+    return false;
+  }
+  if (UsbFailure failure = bootloader->connect()) print_error(failure->message);
+  Result<std::vector<uint8_t>> content = saved_content(*bootloader, *request);
+  if (!content) print_error(content.error());
+  const bool saved = content && write_saved(*request, *content);
+  // Reading changed nothing: the device is left as it was found.
+  if (target->device.mode == DeviceMode::kBootloader) return saved;
+  (void)bootloader->start_application();
+  std::FILE* identification = request->file.starts_with('-') ? stderr : stdout;
+  return firmware_returns(options, loader->usb.place, "", identification) && saved;
 }
 
 bool run_identify(const Invocation& invocation) {

@@ -10,6 +10,7 @@ namespace vl {
 bool run_configure(const Invocation& invocation);
 bool run_update(const Invocation& invocation);
 bool run_font_update(const Invocation& invocation);
+bool run_save(const Invocation& invocation);
 bool run_identify(const Invocation& invocation);
 bool run_boot(const Invocation& invocation);
 bool run_reset(const Invocation& invocation);
