@@ -16,6 +16,7 @@
 #include <unistd.h>
 #endif
 
+#include "backup.h"
 #include "config.h"
 #include "config_report.h"
 #include "convert_commands.h"
@@ -25,6 +26,7 @@
 #include "font.h"
 #include "image.h"
 #include "intelhex.h"
+#include "platform.h"
 #include "printer.h"
 #include "readback.h"
 #include "report.h"
@@ -285,6 +287,21 @@ std::optional<Attached> boot_device(const Options& options, const Attached& devi
 }
 
 // ---------------------------------------------------------------------------
+// What the device holds, read back and kept
+
+enum class Held { kConfig, kFirmware, kFont };
+constexpr const char* kHeldWords[] = {"config", "firmware", "font"};
+constexpr const char* kHeldNames[] = {"configuration", "firmware", "font"};
+
+// The configuration's image, the firmware or the font, as the command that
+// installs it takes it; none when no configuration is stored.
+Result<std::optional<std::vector<uint8_t>>> read_held(Bootloader& bootloader, Held kind);
+
+// Keeps what the device holds of that kind in a file of its own before it
+// is changed, and says where; false, after saying why, when it could not.
+bool keep_held(Bootloader& bootloader, const Attached& device, Held kind);
+
+// ---------------------------------------------------------------------------
 // Uploads
 
 // The progress of one phase of an upload. On a terminal the line is drawn
@@ -315,13 +332,45 @@ class Progress {
   size_t done_ = 0;
 };
 
+Result<std::optional<std::vector<uint8_t>>> read_held(Bootloader& bootloader, Held kind) {
+  Result<std::vector<uint8_t>> read = Error("");
+  if (kind == Held::kConfig) {
+    return read_configuration(bootloader);
+  } else if (kind == Held::kFont) {
+    read = read_font(bootloader);
+  } else {
+    Progress reading("Reading application: ", " bytes...", kFlashEnd);
+    read = read_firmware(bootloader, [&reading](size_t done) { reading.update(done); });
+    reading.finish(read ? "OK\n" : "FAILED!\n");
+  }
+  if (!read) return read.error();
+  return std::optional(std::move(*read));
+}
+
+bool keep_held(Bootloader& bootloader, const Attached& device, Held kind) {
+  const int k = static_cast<int>(kind);
+  Result<std::optional<std::vector<uint8_t>>> held = read_held(bootloader, kind);
+  if (held && !*held) {
+    print_note("the device held no configuration to keep");
+    return true;
+  }
+  Result<std::string> kept = held ? keep(state_directory(), device.usb.serial.value_or(device.usb.place),
+                                         kHeldWords[k], ".bin", **held)
+                                  : Result<std::string>(held.error());
+  if (!kept) {
+    print_error(kept.error());
+    std::fputs("hint: --no-backup goes on without keeping it\n", stderr);
+    return false;
+  }
+  print_note(std::string("kept the device's ") + kHeldNames[k] + " as " + *kept);
+  return true;
+}
+
 // Writes the image through the bootloader, reads it back unless told not
 // to, and starts the application. Ends with the device in its bootloader
 // when anything was not written as sent.
 bool write_and_start(const Options& options, Bootloader& bootloader, const FlashImage& image, const char* label,
                      const std::string& place) {
-  // Opens the exchange; a bootloader that does not answer it still takes blocks.
-  if (UsbFailure failure = bootloader.connect()) print_error(failure->message);
   const std::string what = label;
   Result<PagedImage, BlockFailure> paged = read_pages(bootloader, image);
   if (!paged) {
@@ -394,6 +443,13 @@ bool upload(const Options& options, const FlashImage& image) {
     report_usb(bootloader.error());
     return false;
   }
+  // Opens the exchange; a bootloader that does not answer it still takes blocks.
+  if (UsbFailure failure = bootloader->connect()) print_error(failure->message);
+  const Held overwritten = image.address == kFontAddress ? Held::kFont : Held::kFirmware;
+  if (options.backup && !keep_held(*bootloader, target->device, overwritten)) {
+    print_error("nothing was written; " + whereabouts(loader->usb.place));
+    return false;
+  }
   return write_and_start(options, *bootloader, image, label, loader->usb.place);
 }
 
@@ -410,21 +466,17 @@ bool install(const Options& options, const std::string& firmware, std::span<cons
 // ---------------------------------------------------------------------------
 // save
 
-enum class SaveKind { kConfig, kFirmware, kFont };
-
 struct SaveRequest {
-  SaveKind kind = SaveKind::kConfig;
+  Held kind = Held::kConfig;
   std::string file;
 };
 
 // "[config|firmware|font] FILE".
 Result<SaveRequest> save_request(std::span<const std::string> words) {
-  if (words.size() == 1) return SaveRequest{SaveKind::kConfig, words[0]};
+  if (words.size() == 1) return SaveRequest{Held::kConfig, words[0]};
   if (words.size() > 2) return Error("'" + words[2] + "' is one word too many for save");
-  constexpr std::pair<std::string_view, SaveKind> kKinds[] = {
-      {"config", SaveKind::kConfig}, {"firmware", SaveKind::kFirmware}, {"font", SaveKind::kFont}};
-  for (const auto& [name, kind] : kKinds) {
-    if (words[0] == name) return SaveRequest{kind, words[1]};
+  for (Held kind : {Held::kConfig, Held::kFirmware, Held::kFont}) {
+    if (words[0] == kHeldWords[static_cast<int>(kind)]) return SaveRequest{kind, words[1]};
   }
   return Error("'" + words[0] + "' is nothing save knows; choose config, firmware or font");
 }
@@ -432,31 +484,24 @@ Result<SaveRequest> save_request(std::span<const std::string> words) {
 // What the file gets: the configuration as text or as its image, the
 // firmware or the font as read.
 Result<std::vector<uint8_t>> saved_content(Bootloader& bootloader, const SaveRequest& request) {
-  if (request.kind == SaveKind::kFont) return read_font(bootloader);
-  if (request.kind == SaveKind::kFirmware) {
-    Progress reading("Reading application: ", " bytes...", kFlashEnd);
-    Result<std::vector<uint8_t>> firmware =
-        read_firmware(bootloader, [&reading](size_t done) { reading.update(done); });
-    reading.finish(firmware ? "OK\n" : "FAILED!\n");
-    return firmware;
-  }
-  Result<std::vector<uint8_t>> image = read_configuration(bootloader);
-  if (!image || !writes_text(request.file, true)) return image;
-  Result<Config> config = read_image(*image);
+  Result<std::optional<std::vector<uint8_t>>> held = read_held(bootloader, request.kind);
+  if (!held) return held.error();
+  if (!*held) return Error("no configuration is stored on the device");
+  if (request.kind != Held::kConfig || !writes_text(request.file, true)) return std::move(**held);
+  Result<Config> config = read_image(**held);
   if (!config) return config.error();
   std::string text = print_config(*config);
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 bool write_saved(const SaveRequest& request, std::span<const uint8_t> content) {
-  if (request.kind == SaveKind::kConfig && !keep_previous(request.file, content)) return false;
+  if (request.kind == Held::kConfig && !keep_previous(request.file, content)) return false;
   if (Failure failure = write_file(request.file, content)) {
     print_error(*failure);
     return false;
   }
-  const char* what[] = {"configuration", "firmware", "font"};
   const std::string where = request.file.starts_with('-') ? "standard output" : request.file;
-  print_note("saved " + std::to_string(content.size()) + " bytes of " + what[static_cast<int>(request.kind)] +
+  print_note("saved " + std::to_string(content.size()) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
              " to " + where);
   return true;
 }
@@ -487,11 +532,33 @@ UsbFailure store(Firmware& firmware, std::span<const uint8_t> image) {
   return failure;
 }
 
+// The first time a configuration is stored to a device (every time for one
+// without a serial number), the one it holds is kept first: one trip
+// through its bootloader, which ends with the firmware back.
+bool keep_configuration(const Options& options, Target& target) {
+  const std::optional<std::string>& serial = target.device.usb.serial;
+  if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return true;
+  std::optional<Attached> loader = reach_bootloader(options, target.device, "Reading from");
+  if (!loader) return false;
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  if (!bootloader) {
+    report_usb(bootloader.error());
+    return false;
+  }
+  (void)bootloader->connect();
+  const bool kept = keep_held(*bootloader, target.device, Held::kConfig);
+  (void)bootloader->start_application();
+  const bool back = firmware_returns(options, loader->usb.place);
+  target.device.mode = DeviceMode::kFirmware;
+  return kept && back;
+}
+
 bool store_configuration(const Options& options, std::span<const uint8_t> image) {
   Search search = find_device(options);
   if (search.found == Found::kMany || search.found == Found::kBroken) return false;
   std::optional<Target> target = search.found == Found::kOne ? lock_device(*search.device) : std::nullopt;
   if (search.found == Found::kOne && !target) return false;
+  if (target && options.backup && !keep_configuration(options, *target)) return false;
   if (target && target->device.mode == DeviceMode::kBootloader) reset_device(options, target->device);
   std::fprintf(stderr, "Flashing configuration: %zu bytes...", image.size());
   std::fflush(stderr);

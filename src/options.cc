@@ -114,6 +114,11 @@ constexpr OptionSpec kOptions[] = {
        options.verify = false;
        return std::nullopt;
      }},
+    {"no-backup", '\0', "", "do not keep what the device held before changing it",
+     [](Options& options, std::string_view) -> Refusal {
+       options.backup = false;
+       return std::nullopt;
+     }},
 };
 
 }  // namespace

@@ -31,6 +31,7 @@ struct Options {
   // How long to wait for the device to leave or come back.
   double wait_seconds = 9;
   bool verify = true;  // read an upload back before starting it
+  bool backup = true;  // keep what the device held before changing it
 };
 
 struct OptionSpec {

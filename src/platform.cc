@@ -18,6 +18,11 @@ namespace vl {
 
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
+std::string state_directory() {
+  const char* local = std::getenv("LOCALAPPDATA");
+  return local && *local ? std::string(local) + "\\vistalume" : "";
+}
+
 std::FILE* open_file(const std::string& name, const char* mode) {
   std::FILE* file = std::fopen(name.c_str(), mode);
   // Windows refuses to open a directory as a file with "access denied".
@@ -54,6 +59,12 @@ void wait_for_key() {
 #else
 
 void use_binary_mode(std::FILE*) {}
+
+std::string state_directory() {
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/vistalume";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/vistalume";
+  return "";
+}
 
 std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
 

@@ -38,6 +38,12 @@ bool started_outside_prompt(unsigned long title_length, unsigned long error);
 bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process);
 #endif
 
+// Where the tool keeps what it read from a device before changing it:
+// $XDG_STATE_HOME/vistalume (~/.local/state/vistalume) on Linux,
+// %LOCALAPPDATA%\vistalume on Windows. Empty when the environment names
+// no home for it.
+std::string state_directory();
+
 // Holds such a window open until a key is pressed.
 void wait_for_key();
 

@@ -61,6 +61,11 @@ Result<std::vector<uint8_t>> read_image_bytewise(Bootloader& bootloader) {
   }
 }
 
+Result<std::optional<std::vector<uint8_t>>> stored(Result<std::vector<uint8_t>> image) {
+  if (!image) return image.error();
+  return std::optional(std::move(*image));
+}
+
 }  // namespace
 
 Result<std::vector<uint8_t>> read_firmware(Bootloader& bootloader, const BlockProgress& progress) {
@@ -78,13 +83,13 @@ Result<std::vector<uint8_t>> read_font(Bootloader& bootloader) {
   return std::move(font->bytes);
 }
 
-Result<std::vector<uint8_t>> read_configuration(Bootloader& bootloader) {
+Result<std::optional<std::vector<uint8_t>>> read_configuration(Bootloader& bootloader) {
   Result<Region> eeprom = read(bootloader, Memory::kEeprom, 0, static_cast<size_t>(kEepromBytes));
   if (!eeprom) return eeprom.error();
-  if (is_image(eeprom->bytes)) return image_in(eeprom->bytes);
+  if (is_image(eeprom->bytes)) return stored(image_in(eeprom->bytes));
   UsbResult<std::vector<uint8_t>> magic = read_bytewise(bootloader, 0, kImageMagic.size());
   if (!magic) return unreadable({0, magic.error()}, "the EEPROM");
-  if (is_image(*magic)) return read_image_bytewise(bootloader);
+  if (is_image(*magic)) return stored(read_image_bytewise(bootloader));
   // A bootloader built without paged EEPROM access reads flash instead,
   // and one without byte access reads every byte as 0.
   Result<Region> flash = read(bootloader, Memory::kFlash, 0, kMaxRequestBytes);
@@ -95,7 +100,7 @@ Result<std::vector<uint8_t>> read_configuration(Bootloader& bootloader) {
     return Error("the bootloader cannot read its EEPROM (it was built without EEPROM access), so the stored "
                  "configuration cannot be read");
   }
-  return Error("no configuration is stored on the device");
+  return std::optional<std::vector<uint8_t>>();
 }
 
 }  // namespace vl

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "device.h"
@@ -20,10 +21,10 @@ Result<std::vector<uint8_t>> read_firmware(Bootloader& bootloader, const BlockPr
 Result<std::vector<uint8_t>> read_font(Bootloader& bootloader);
 
 // The configuration image that the firmware keeps at EEPROM address 0, cut
-// to its own length. Read in large requests, and byte by byte where those
-// give no image (a bootloader built without paged EEPROM access reads flash
-// for them). Refuses when neither gives an image, saying whether none is
-// stored or the bootloader cannot read its EEPROM.
-Result<std::vector<uint8_t>> read_configuration(Bootloader& bootloader);
+// to its own length; none when no configuration is stored. Read in large
+// requests, and byte by byte where those give no image (a bootloader built
+// without paged EEPROM access reads flash for them). Refuses a bootloader
+// that can read its EEPROM neither way.
+Result<std::optional<std::vector<uint8_t>>> read_configuration(Bootloader& bootloader);
 
 }  // namespace vl

@@ -548,6 +548,10 @@ void Emulator::show_from_worker(Device& device, Mode mode) {
   call.finished.wait(lock, [&call] { return call.done; });
 }
 
+std::string Emulator::state_directory() const {
+  return std::string(umockdev_testbed_get_root_dir(testbed_->testbed)) + "/state/vistalume";
+}
+
 std::vector<std::string> Emulator::tool_command(const std::vector<std::string>& args) const {
   std::vector<std::string> command = tool_options;
   command.insert(command.end(), args.begin(), args.end());
@@ -566,6 +570,8 @@ GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>
   // testbed's own, so that tests running side by side do not meet there.
   g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
+  g_subprocess_launcher_setenv(launcher, "XDG_STATE_HOME", (std::string(g_getenv("UMOCKDEV_DIR")) + "/state").c_str(),
+                               TRUE);
   std::vector<const char*> argv;
   for (const std::string& word : command) argv.push_back(word.c_str());
   argv.push_back(nullptr);

@@ -203,8 +203,11 @@ class Emulator {
   Device& add_device(Mode mode, Identity identity = {});
 
   // Given to the tool before the arguments of every run(): a short wait for
-  // the device, for the tests that do not test the wait itself.
-  std::vector<std::string> tool_options = {"--wait", "0.2"};
+  // the device, and no files kept, for the tests that test neither.
+  std::vector<std::string> tool_options = {"--wait", "0.2", "--no-backup"};
+
+  // Where the tool keeps what it read from a device before changing it.
+  std::string state_directory() const;
 
   // Runs the tool with these arguments under the emulation and collects its
   // output; input becomes its standard input.
