@@ -37,7 +37,9 @@ Result<std::string> keep(const std::string& directory, std::string_view who, std
   path += extension;
   for (int number = 2; std::filesystem::exists(path); ++number) {
     path = base;
-    path += "-" + std::to_string(number) + std::string(extension);
+    path += "-";
+    path += std::to_string(number);
+    path += extension;
   }
   if (Failure failure = write_file(path.string(), bytes)) return *failure;
   return path.string();
@@ -46,7 +48,8 @@ Result<std::string> keep(const std::string& directory, std::string_view who, std
 bool is_kept(const std::string& directory, std::string_view who, std::string_view kind) {
   std::error_code error;
   const std::string prefix = file_word(who) + "-";
-  const std::string tail = "-" + std::string(kind);
+  std::string tail(1, '-');
+  tail += kind;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     const std::string name = entry.path().filename().string();
     if (name.starts_with(prefix) && name.find(tail, prefix.size()) != std::string::npos) return true;

@@ -522,14 +522,52 @@ void report_not_stored(const Options& options, const UsbError& error) {
   }
 }
 
-// Up to five attempts, one right after the other, on one open handle.
-UsbFailure store(Firmware& firmware, std::span<const uint8_t> image) {
+// Whether the firmware opened as `before` has restarted since: it left, or
+// came back with a new address on the bus.
+bool restarted(const Attached& before) {
+  std::optional<Attached> now = device_at(before.usb.place, DeviceMode::kFirmware);
+  return !now || now->usb.address != before.usb.address;
+}
+
+// Up to five attempts, one right after the other, on one open handle. A
+// firmware that restarted without answering may well have stored the
+// image: it is not sent again.
+UsbFailure store(Firmware& firmware, std::span<const uint8_t> image, const Attached& device, bool& restarted_unanswered) {
   UsbFailure failure;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     failure = firmware.store_configuration(image);
     if (!failure) break;
+    restarted_unanswered = !failure->refused() && restarted(device);
+    if (restarted_unanswered) break;
   }
   return failure;
+}
+
+// After a restart without an answer: reads the stored configuration back
+// through the bootloader to tell whether the image was stored.
+bool confirm_stored(const Options& options, const std::string& place, std::span<const uint8_t> image) {
+  std::fputs("no answer\n", stderr);
+  std::optional<Attached> firmware = wait_for(options, place, DeviceMode::kFirmware, "Resetting device");
+  std::optional<Attached> loader = firmware ? boot_device(options, *firmware) : std::nullopt;
+  UsbResult<Bootloader> bootloader = loader ? Bootloader::open(place) : UsbResult<Bootloader>(UsbError{});
+  if (!bootloader) {
+    print_error("the device restarted without answering; whether the configuration was stored is unknown");
+    return false;
+  }
+  (void)bootloader->connect();
+  Result<std::optional<std::vector<uint8_t>>> held = read_configuration(*bootloader);
+  const bool stored = held && *held && std::ranges::equal(**held, image);
+  (void)bootloader->start_application();
+  const bool back = firmware_returns(options, place);
+  if (!held) {
+    print_error(held.error());
+    print_error("the device restarted without answering; whether the configuration was stored is unknown");
+  } else if (!stored) {
+    print_error("the device restarted without storing the configuration");
+  } else {
+    print_note("the device restarted before it answered; reading it back shows that the configuration was stored");
+  }
+  return stored && back;
 }
 
 // The first time a configuration is stored to a device (every time for one
@@ -573,7 +611,10 @@ bool store_configuration(const Options& options, std::span<const uint8_t> image)
     report_not_stored(options, firmware.error());
     return false;
   }
-  if (UsbFailure failure = store(*firmware, image)) {
+  const Attached opened = device_at(target->device.usb.place, DeviceMode::kFirmware).value_or(target->device);
+  bool restarted_unanswered = false;
+  if (UsbFailure failure = store(*firmware, image, opened, restarted_unanswered)) {
+    if (restarted_unanswered) return confirm_stored(options, target->device.usb.place, image);
     std::fputs("failed!\n", stderr);
     report_not_stored(options, *failure);
     return false;

@@ -98,7 +98,7 @@ Request in_request(Mode to, uint8_t request, uint16_t length, uint16_t value, ui
 // The two components' behaviour.
 
 struct Device::Reply {
-  enum Outcome { kDone, kStall, kHold } outcome = kDone;
+  enum Outcome { kDone, kStall, kHold, kBroken } outcome = kDone;
   std::vector<uint8_t> in;  // the data stage of a device-to-host request
   int moved = 0;            // data bytes moved
   std::optional<Mode> next;  // what the device shows itself as afterwards
@@ -154,6 +154,11 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
   std::optional<Fault> fault = take_fault(component, request);
   if (fault == Fault::kStall) return Reply::with(Reply::kStall);
   if (fault == Fault::kTimeout) return Reply::with(Reply::kHold);
+  if (fault == Fault::kRestartLost) {
+    Reply lost = Reply::with(Reply::kBroken);
+    lost.next = component;
+    return lost;
+  }
 
   Reply reply;
   if (component == Mode::kFirmware && request == kEnterBootloader && !in) {
@@ -175,6 +180,10 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
   }
   if (fault == Fault::kStay) reply.next.reset();
   if (fault == Fault::kVanish) reply.next = Mode::kAbsent;
+  if (fault == Fault::kRestartDone) {
+    reply.outcome = Reply::kBroken;
+    reply.next = component;
+  }
   return reply;
 }
 
@@ -413,6 +422,12 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
       break;
     case Device::Reply::kStall:
       urb->status = -EPIPE;
+      urb->actual_length = 0;
+      done.push_back(urb_data);
+      break;
+    case Device::Reply::kBroken:
+      // As usbfs reports a transfer cut short by the device's reset.
+      urb->status = -EPROTO;
       urb->actual_length = 0;
       done.push_back(urb_data);
       break;

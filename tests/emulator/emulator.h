@@ -89,6 +89,10 @@ enum class Fault {
   kTimeout,  // the request is never answered
   kStay,     // the request succeeds, but the component does not leave
   kVanish,   // the component leaves, and nothing comes back
+  // The component restarts before it answers, with the request's work done
+  // or lost: the transfer fails, and the component comes back anew.
+  kRestartDone,
+  kRestartLost,
 };
 
 // Every request of that kind, not only the first ones.

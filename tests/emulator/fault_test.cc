@@ -72,6 +72,19 @@ const FailedRequest kFailedRequests[] = {
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"
      "error: the device did not come back within 0.2 s; the configuration was stored\n",
      1},
+    // A firmware that restarts before it answers: the configuration is read
+    // back through the bootloader, and never sent again.
+    {"ConfigureReadsBackWhatARestartWithoutAnswerStored", kFirmware, "configure", kFirmware, kStoreConfiguration,
+     Fault::kRestartDone, 1, 0,
+     "Flashing configuration: 17 bytes...no answer\nResetting device.\nEntering bootloader.\n" + kLoaderLine +
+         "Resetting device.\nnote: the device restarted before it answered; reading it back shows that the "
+         "configuration was stored\n",
+     1},
+    {"ConfigureReadsBackThatARestartWithoutAnswerLostTheImage", kFirmware, "configure", kFirmware,
+     kStoreConfiguration, Fault::kRestartLost, 1, 1,
+     "Flashing configuration: 17 bytes...no answer\nResetting device.\nEntering bootloader.\n" + kLoaderLine +
+         "Resetting device.\nerror: the device restarted without storing the configuration\n",
+     1},
     // The bootloader's requests.
     {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, kConnect, Fault::kStall, kAlways, 0,
      kInBootloader + kStalled + kUploaded + "Resetting device.\n", 1, true},
