@@ -7,6 +7,7 @@
 // five seconds).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -289,6 +290,28 @@ TEST_F(Faults, SecondRunAtOnceIsRefused) {
   int blocks = 0;
   for (const Request& request : device.requests()) blocks += request.request == 6;
   EXPECT_EQ(blocks, 2) << "the second run sent blocks";
+}
+
+// Runs in different environments (sudo and the user, two users, two shells)
+// meet at the same lock: whichever writes last, the flash holds its image
+// whole.
+TEST_F(Faults, RunsInDifferentEnvironmentsShareTheLock) {
+  Device& device = emulator.add_device(kBootloader);
+  const std::vector<uint8_t> first(12000, 0x11);
+  const std::vector<uint8_t> second(12000, 0x22);
+  const std::string script =
+      "XDG_RUNTIME_DIR=\"$1\" \"$0\" --no-verify update \"$2\" & "
+      "XDG_RUNTIME_DIR=\"$3\" TMPDIR=\"$3\" \"$0\" --no-verify update \"$4\"; second=$?; "
+      "wait $!; echo $? $second";
+  std::filesystem::create_directory(workspace.path("one"));
+  std::filesystem::create_directory(workspace.path("other"));
+  RunResult result = emulator.run_program("/bin/sh", {"-c", script, VL_TOOL, workspace.path("one"),
+                                                      workspace.write("first.bin", first), workspace.path("other"),
+                                                      workspace.write("second.bin", second)});
+  EXPECT_NE(result.out, "1 1\n") << result.err;
+  const std::vector<uint8_t> flash = device.flash();
+  const std::vector<uint8_t> written(flash.begin(), flash.begin() + first.size());
+  EXPECT_TRUE(written == first || written == second) << "the images were mixed:\n" << result.err;
 }
 
 // On a terminal the progress line is drawn anew after every block; in a log
