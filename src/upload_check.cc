@@ -1,34 +1,59 @@
 #include "upload_check.h"
 
-#include <vector>
+#include <algorithm>
+#include <cctype>
 
 #include "files.h"
 #include "font.h"
 #include "image.h"
-#include "intelhex.h"
 
 namespace vl {
 
 namespace {
 
+bool is_line_end(uint8_t c) { return c == '\n' || c == '\r'; }
+
+// Letters, digits, signs, blanks, tabs and line ends, in any encoding that
+// keeps ASCII.
+bool has_only_text_bytes(std::span<const uint8_t> bytes) {
+  return std::ranges::all_of(bytes, [](uint8_t c) { return c >= 0x20 ? c != 0x7F : c == '\t' || is_line_end(c); });
+}
+
+// Lines of text: a font has blank rows, whose zero bytes are no text, and
+// firmware begins with a jump, whose bytes are none either.
+bool is_text(std::span<const uint8_t> bytes) {
+  return has_only_text_bytes(bytes) && std::ranges::any_of(bytes, is_line_end);
+}
+
+// A first line that is a record: a colon and pairs of hex digits, at least
+// the ten of the shortest record.
+bool is_hex_records(std::span<const uint8_t> bytes) {
+  if (bytes.empty() || bytes.front() != ':' || !has_only_text_bytes(bytes)) return false;
+  auto line_end = std::ranges::find_if(bytes, is_line_end);
+  auto digits = std::span(bytes.begin() + 1, line_end);
+  return digits.size() >= 10 && digits.size() % 2 == 0 &&
+         std::ranges::all_of(digits, [](uint8_t c) { return std::isxdigit(c) != 0; });
+}
+
 Failure configuration_image(const std::string& name, std::span<const uint8_t> bytes) {
-  if (is_image(bytes) && read_image(bytes)) {
-    return Error(name + " is a configuration image; use 'vistalume configure " + name + "'");
-  }
+  if (is_image(bytes)) return Error(name + " is a configuration image; use 'vistalume configure " + name + "'");
   return std::nullopt;
 }
 
-bool is_hex_firmware(std::span<const uint8_t> bytes) {
-  std::vector<Warning> warnings;
-  if (bytes.empty() || bytes.front() != ':') return false;
-  Result<HexImage> image = read_hex("", bytes, warnings);
-  return image && image->size > 0;
+Failure configuration_text(const std::string& name, std::span<const uint8_t> bytes, const std::string& what) {
+  if (!is_text(bytes)) return std::nullopt;
+  return Error(name + " is text, not " + what + "; a configuration is stored with 'vistalume configure " + name + "'");
 }
 
 }  // namespace
 
 Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes) {
   if (Failure image = configuration_image(name, bytes)) return image;
+  if (has_suffix_ignoring_case(name, ".hex")) return std::nullopt;
+  if (is_hex_records(bytes)) {
+    return Error(name + " is Intel HEX firmware; rename it to end in .hex");
+  }
+  if (Failure text = configuration_text(name, bytes, "firmware")) return text;
   if (bytes.size() == kFontBytes && has_suffix_ignoring_case(name, ".bin")) {
     return Error(name + " holds the " + std::to_string(kFontBytes) + " bytes of a font; use 'vistalume font-update " +
                  name + "'");
@@ -38,7 +63,8 @@ Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes) {
 
 Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes) {
   if (Failure image = configuration_image(name, bytes)) return image;
-  if (is_hex_firmware(bytes)) return Error(name + " is Intel HEX firmware; use 'vistalume update " + name + "'");
+  if (is_hex_records(bytes)) return Error(name + " is Intel HEX firmware; use 'vistalume update " + name + "'");
+  if (Failure text = configuration_text(name, bytes, "a font")) return text;
   if (bytes.size() >= kCharsetBytes) {
     return Error(name + " holds " + std::to_string(bytes.size()) + " bytes; a font holds " +
                  std::to_string(kFontBytes) + ", and 'vistalume font-convert " + name +

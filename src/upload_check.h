@@ -1,6 +1,8 @@
 // Files that plainly hold something other than what an upload takes, caught
 // before anything is sent: installing one would leave the device without its
-// application or with a garbled font.
+// application or with a garbled font. The checks look at what a file is (the
+// image's magic, text, Intel HEX records), not at whether it reads as one,
+// so that a damaged file is refused as well as a whole one.
 #pragma once
 
 #include <cstdint>
@@ -11,13 +13,13 @@
 
 namespace vl {
 
-// Refuses a file the tool reads as a configuration image, and a .bin file of
-// exactly a font's size, naming the command the file is meant for.
+// Refuses a configuration image; and in a file read as raw binary (any name
+// but .hex), lines of text, Intel HEX and the 768 bytes of a font.
 Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes);
 
-// Refuses a configuration image, Intel HEX firmware, and a file as long as a
-// C64 character set or longer, which preview takes as one and which holds far
-// more than a font.
+// Refuses a configuration image, Intel HEX, lines of text, and a file as
+// long as a C64 character set or longer, which preview takes as one and
+// which holds far more than a font.
 Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes);
 
 }  // namespace vl

@@ -21,6 +21,17 @@ using test::Workspace;
 // A configuration image of one screen that writes "HI".
 const std::string kImage("VL\x64\x01\x02HI\x00\x01\x01\x01\x01\x00\x00\x02\x00\x00", 17);
 
+// The image with one byte damaged: no reader takes it, and it is still no
+// firmware.
+const std::string kDamagedImage("VL\x64\x01\x02HI\x00\x01\x01\x01\x01\x00\x00\x02\x00\x07", 17);
+
+// Glyph rows, the blank ones among them.
+const std::string kFont = [] {
+  std::string font;
+  for (int glyph = 0; glyph < 96; ++glyph) font += std::string("\x00\x3C\x42\x42\x7E\x42\x42\x00", 8);
+  return font;
+}();
+
 // Eleven screens that each use all thirty rows: more SRAM than the device has.
 std::string huge_configuration() {
   std::string text;
@@ -55,7 +66,9 @@ class DeviceMistake : public testing::TestWithParam<Mistake> {};
 TEST_P(DeviceMistake, NothingReachesTheDevice) {
   Workspace workspace;
   workspace.write("studio.bin", kImage);
-  workspace.write("font.bin", std::string(768, '\x3C'));
+  workspace.write("font.bin", kFont);
+  workspace.write("studio.conf", "# The studio's screens\nscreen\n write 0 0 \"HI\"\n");
+  workspace.write("bad.bin", kDamagedImage);
   workspace.write("empty.hex", ":00000001FF\n");
   workspace.write("fw.hex", ":0400000001020304F2\n:00000001FF\n");
   workspace.write("chargen.bin", std::string(4096, '\x18'));
@@ -93,11 +106,21 @@ INSTANTIATE_TEST_SUITE_P(
                 "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
         Mistake{"update_with_a_font", {"update", "@/font.bin"},
                 "error: @/font.bin holds the 768 bytes of a font; use 'vistalume font-update @/font.bin'\n"},
+        Mistake{"update_with_a_damaged_image", {"update", "@/bad.bin"},
+                "error: @/bad.bin is a configuration image; use 'vistalume configure @/bad.bin'\n"},
+        Mistake{"update_with_a_configuration", {"update", "@/studio.conf"},
+                "error: @/studio.conf is text, not firmware; a configuration is stored with 'vistalume configure "
+                "@/studio.conf'\n"},
         Mistake{"update_with_an_empty_hex", {"update", "@/empty.hex"},
                 "Trying to parse Intel HEX format...OK\nerror: @/empty.hex: no firmware in the file\n"},
         // font-update refuses what is plainly no font for the device.
         Mistake{"font_update_with_an_image", {"font-update", "@/studio.bin"},
                 "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
+        Mistake{"font_update_with_a_damaged_image", {"font-update", "@/bad.bin"},
+                "error: @/bad.bin is a configuration image; use 'vistalume configure @/bad.bin'\n"},
+        Mistake{"font_update_with_a_configuration", {"font-update", "@/studio.conf"},
+                "error: @/studio.conf is text, not a font; a configuration is stored with 'vistalume configure "
+                "@/studio.conf'\n"},
         Mistake{"font_update_with_firmware", {"font-update", "@/fw.hex"},
                 "error: @/fw.hex is Intel HEX firmware; use 'vistalume update @/fw.hex'\n"},
         Mistake{"font_update_with_a_charset", {"font-update", "@/chargen.bin"},
