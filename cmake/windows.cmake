@@ -12,13 +12,9 @@ endif()
 # windres loses quotes in definitions: the version goes into a copy instead.
 configure_file(${vistalume_windows_dir}/version.rc.in version.rc @ONLY)
 target_sources(vistalume PRIVATE ${vistalume_windows_dir}/manifest.rc ${PROJECT_BINARY_DIR}/version.rc)
-# The unit tests open files as the tool does. files_test.cc needs Linux
-# (mounts, signals); the command-line cases under Wine replace files there.
+# The unit tests open files as the tool does.
 if(VISTALUME_TESTS)
   target_sources(vistalume_tests PRIVATE ${vistalume_windows_dir}/manifest.rc)
-  get_target_property(unit_sources vistalume_tests SOURCES)
-  list(FILTER unit_sources EXCLUDE REGEX "/files_test\\.cc$")
-  set_property(TARGET vistalume_tests PROPERTY SOURCES ${unit_sources})
 endif()
 
 # build/windows/vistalume runs the exe under Wine, for the tests that run the

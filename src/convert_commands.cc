@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -25,15 +24,15 @@ bool failed(const Error& error) {
   return false;
 }
 
-// The content of an existing regular file that holds text rather than an
-// image; nothing for anything else. A draft with a mistake in it is as
-// precious as a finished configuration. A device or a pipe is never read.
-std::optional<std::vector<uint8_t>> configuration_text_in(const std::string& name) {
+// Whether an existing regular file holds text rather than an image, and
+// other than `replacement`. A draft with a mistake in it is as precious as a
+// finished configuration. A device or a pipe is never read, and a file of
+// any size is looked at no further than one byte past the replacement.
+bool holds_other_text(const std::string& name, std::span<const uint8_t> replacement) {
   struct stat status;
-  if (name.starts_with('-') || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  Result<std::vector<uint8_t>> bytes = read_file(name);
-  if (!bytes || bytes->empty() || is_image(*bytes)) return std::nullopt;
-  return std::move(*bytes);
+  if (name.starts_with('-') || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  Result<std::vector<uint8_t>> start = read_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
+  return start && !start->empty() && !is_image(*start) && !std::ranges::equal(*start, replacement);
 }
 
 // The configuration as text or as its image.
@@ -54,10 +53,9 @@ bool writes_text(const std::string& output, bool input_is_image) {
 }
 
 bool keep_previous(const std::string& output, std::span<const uint8_t> replacement) {
-  std::optional<std::vector<uint8_t>> previous = configuration_text_in(output);
-  if (!previous || std::ranges::equal(*previous, replacement)) return true;
+  if (!holds_other_text(output, replacement)) return true;
   const std::string kept = output + "~";
-  if (Failure failure = write_file(kept, *previous)) return failed(*failure);
+  if (Failure failure = copy_file(output, kept)) return failed(*failure);
   print_note("kept the previous " + output + " as " + kept);
   return true;
 }

@@ -19,7 +19,8 @@ bool writes_text(const std::string& output, bool input_is_image);
 
 // A hand-written configuration, with its comments and symbols, never goes
 // with the file it is in: unless the new content is the same, it is kept as
-// NAME~ first. False, after saying why, when it could not be kept.
+// NAME~ first, as private as the file was, whatever its size. False, after
+// saying why, when it could not be kept.
 bool keep_previous(const std::string& output, std::span<const uint8_t> replacement);
 
 bool run_convert(const Invocation& invocation);

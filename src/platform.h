@@ -1,13 +1,10 @@
-// What differs between Linux and Windows. Everything else is the same code
-// on both, and prints the same bytes.
+// What differs between systems, behind one interface: platform_posix.cc or
+// platform_win32.cc, as the build chooses. Everything else is the same code
+// everywhere, and prints the same bytes.
 #pragma once
 
 #include <cstdio>
 #include <string>
-
-#ifndef _WIN32
-#include <sys/types.h>
-#endif
 
 namespace vl {
 
@@ -21,25 +18,19 @@ void use_binary_mode(std::FILE* stream);
 std::FILE* open_file(const std::string& name, const char* mode);
 
 // The name that messages call the program by, from argv[0]: unchanged on
-// Linux; on Windows without the directory and ".exe", which Windows adds.
+// POSIX systems; on Windows without the directory and ".exe", which Windows
+// adds.
 std::string program_name(const char* argv0);
+
+// Whether the stream goes to a terminal, where progress may be redrawn.
+bool is_terminal(std::FILE* stream);
 
 // Whether the tool runs in a window of its own, which closes as soon as it
 // ends: double-clicked in Explorer, or started by a launcher on Linux.
 bool started_outside_prompt();
 
-// The decisions behind it, apart from the system calls.
-#ifdef _WIN32
-// GetConsoleTitleA's answer to a null buffer, and the error code after it.
-bool started_outside_prompt(unsigned long title_length, unsigned long error);
-#else
-// A launcher's terminal makes the tool lead its own session; a shell leads
-// the one of everything it starts.
-bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process);
-#endif
-
 // Where the tool keeps what it read from a device before changing it:
-// $XDG_STATE_HOME/vistalume (~/.local/state/vistalume) on Linux,
+// $XDG_STATE_HOME/vistalume (~/.local/state/vistalume) on POSIX systems,
 // %LOCALAPPDATA%\vistalume on Windows. Empty when the environment names
 // no home for it.
 std::string state_directory();

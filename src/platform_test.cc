@@ -48,27 +48,5 @@ TEST_F(PlatformTest, OpensNamesBeyondAscii) {
   EXPECT_TRUE(std::filesystem::exists(dir_ / std::u8string(u8"Bildschirm-äΩ.conf")));
 }
 
-#ifdef _WIN32
-TEST(ProgramName, DropsWhatWindowsAdds) {
-  EXPECT_EQ(program_name("Z:\\work\\build\\vistalume.exe"), "vistalume");
-  EXPECT_EQ(program_name("C:/tools/VISTALUME.EXE"), "VISTALUME");
-  EXPECT_EQ(program_name("vistalume"), "vistalume");
-  EXPECT_EQ(program_name(".exe"), ".exe");
-}
-
-TEST(Pause, OnlyOutsideACommandPrompt) {
-  EXPECT_FALSE(started_outside_prompt(0ul, 0ul));
-  EXPECT_TRUE(started_outside_prompt(0ul, 6ul));  // no console to ask
-  EXPECT_TRUE(started_outside_prompt(42ul, 0ul));
-}
-#else
-TEST(Pause, OnlyWhenLaunchedDirectlyOnATerminal) {
-  EXPECT_TRUE(started_outside_prompt(true, 4000, 4000));
-  EXPECT_FALSE(started_outside_prompt(true, 3999, 4000));  // a shell leads the session
-  EXPECT_FALSE(started_outside_prompt(false, 4000, 4000)); // never waits on a pipe
-  EXPECT_FALSE(started_outside_prompt(false, 3999, 4000));
-}
-#endif
-
 }  // namespace
 }  // namespace vl

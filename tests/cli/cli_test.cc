@@ -119,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"version_to_closed_output", {"-v"}, 1, "", "standard output: Bad file descriptor\n", "",
              Output::kClosed},
         Case{"convert_to_full_disk", {"convert", "example.conf", "-"}, 1, "",
-             "Writing to stdout...\n-: No space left on device\n", "", Output::kFull}),
+             "Writing to stdout...\nstandard output: No space left on device\n", "", Output::kFull},
+        // The stream's own name is the stream, never a file to replace.
+        Case{"convert_to_dev_stdout_on_full_disk", {"convert", "example.conf", "/dev/stdout"}, 1, "",
+             "standard output: No space left on device\n", "", Output::kFull, {},
+             "Windows has no /dev/stdout"}),
     [](const auto& instance) { return instance.param.name; });
 
 // A command line that selects no command says why, then shows the help; a
@@ -276,6 +280,28 @@ TEST_F(CommandLine, ConvertKeepsAReplacedConfigurationText) {
   expect_run({"convert", "example.bin", "draft.conf"}, 0, "",
              "note: kept the previous draft.conf as draft.conf~\n" + kReport);
   EXPECT_EQ(workspace_.read("draft.conf~"), kBroken);
+}
+
+// The kept text is as private as the file was, and kept whatever its size.
+TEST_F(CommandLine, ConvertKeepsAPrivateOrLargeTextAsItWas) {
+  namespace fs = std::filesystem;
+  if (test::windows_tool()) GTEST_SKIP() << "Windows keeps rights in the directory's lists, not in mode bits";
+  workspace_.write("private.conf", kText);
+  fs::permissions(workspace_.path("private.conf"), fs::perms::owner_read | fs::perms::owner_write);
+  expect_run({"convert", "example.bin", "private.conf"}, 0, "",
+             "note: kept the previous private.conf as private.conf~\n" + kTextReport);
+  for (const std::string name : {"private.conf", "private.conf~"}) {
+    EXPECT_EQ(fs::status(workspace_.path(name)).permissions(), fs::perms::owner_read | fs::perms::owner_write)
+        << name;
+  }
+
+  std::string large = kText;
+  large.resize((64 << 20) + 1, '#');
+  workspace_.write("large.conf", large);
+  expect_run({"convert", "example.bin", "large.conf"}, 0, "",
+             "note: kept the previous large.conf as large.conf~\n" + kTextReport);
+  EXPECT_TRUE(workspace_.read("large.conf~") == large);
+  EXPECT_EQ(workspace_.read("large.conf"), kPrinted);
 }
 
 TEST_F(CommandLine, ConvertInPlace) {

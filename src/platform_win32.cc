@@ -1,20 +1,15 @@
-#include "platform.h"
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <windows.h>
-#else
-#include <unistd.h>
-#endif
+#include "platform.h"
+#include "platform_win32.h"
 
 namespace vl {
-
-#ifdef _WIN32
 
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
@@ -40,6 +35,8 @@ std::string program_name(const char* argv0) {
   return name;
 }
 
+bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)); }
+
 bool started_outside_prompt(unsigned long title_length, unsigned long error) {
   return title_length != 0 || error != 0;
 }
@@ -55,34 +52,5 @@ void wait_for_key() {
   std::fflush(stdout);
   std::system("pause");
 }
-
-#else
-
-void use_binary_mode(std::FILE*) {}
-
-std::string state_directory() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/vistalume";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/vistalume";
-  return "";
-}
-
-std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
-
-std::string program_name(const char* argv0) { return argv0; }
-
-bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process) {
-  return stdin_is_terminal && session == process;
-}
-
-bool started_outside_prompt() { return started_outside_prompt(isatty(STDIN_FILENO), getsid(0), getpid()); }
-
-void wait_for_key() {
-  std::fputs("Press Enter to continue . . . ", stdout);
-  std::fflush(stdout);
-  for (int c = std::getchar(); c != '\n' && c != EOF; c = std::getchar()) {
-  }
-}
-
-#endif
 
 }  // namespace vl
