@@ -13,7 +13,10 @@ set(VISTALUME_BASH_COMPLETION_DIR
     "Directory of bash completions, relative to the install prefix")
 
 install(TARGETS vistalume RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES dist/60-vistalume.rules DESTINATION ${VISTALUME_UDEV_RULES_DIR})
+# Only Linux has udev.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  install(FILES dist/60-vistalume.rules DESTINATION ${VISTALUME_UDEV_RULES_DIR})
+endif()
 install(FILES completion/vistalume DESTINATION ${VISTALUME_BASH_COMPLETION_DIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 

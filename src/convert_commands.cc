@@ -26,11 +26,12 @@ bool failed(const Error& error) {
 
 // Whether an existing regular file holds text rather than an image, and
 // other than `replacement`. A draft with a mistake in it is as precious as a
-// finished configuration. A device or a pipe is never read, and a file of
-// any size is looked at no further than one byte past the replacement.
+// finished configuration. A stream, a device or a pipe is never read, and a
+// file of any size is looked at no further than one byte past the
+// replacement.
 bool holds_other_text(const std::string& name, std::span<const uint8_t> replacement) {
   struct stat status;
-  if (name.starts_with('-') || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (is_standard_stream(name) || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
   Result<std::vector<uint8_t>> start = read_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
   return start && !start->empty() && !is_image(*start) && !std::ranges::equal(*start, replacement);
 }

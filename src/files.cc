@@ -104,6 +104,8 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
   return read_up_to(filename, most);
 }
 
+bool is_standard_stream(const std::string& filename) { return standard_stream(filename).has_value(); }
+
 Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
   std::optional<int> stream = standard_stream(filename);
   if (!stream) return write_named_file(filename, data);

@@ -34,6 +34,10 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
 // the process already has, written where they stand.
 Failure write_file(const std::string& filename, std::span<const uint8_t> data);
 
+// Whether write_file takes the name for a stream the process already has:
+// '-' and what begins with it, /dev/stdout, /dev/stderr, /dev/fd/N.
+bool is_standard_stream(const std::string& filename);
+
 // Makes `copy` a copy of the regular file `original`, whole or not at all as
 // write_file does, with the original's mode, owner and group, whatever its
 // size.

@@ -146,5 +146,21 @@ TEST(StandardOutput, IdentifyOntoAFullDiskFails) {
   EXPECT_EQ(result.err, "error: could not write to standard output\n");
 }
 
+// /dev/stdout is the stream the shell gave, written where it stands: what
+// the log held and the lines around the run stay, and nothing is kept as a
+// copy.
+TEST(StandardOutput, DevStdoutAddsToWhatTheShellAppendsTo) {
+  Workspace workspace;
+  const std::string configuration = workspace.write("studio.conf", "screen\n write 0 0 \"HI\"\n");
+  const std::string log = workspace.write("log.txt", "earlier\n");
+  Emulator emulator;
+  emulator::RunResult result = emulator.run_program(
+      "/bin/sh", {"-c", "{ echo h; \"$0\" convert \"$1\" /dev/stdout; echo f; } >> \"$2\"", VL_TOOL, configuration, log});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(workspace.read("log.txt"), "earlier\nh\n" + kImage + "f\n");
+  EXPECT_FALSE(workspace.exists("log.txt~"));
+  EXPECT_FALSE(std::filesystem::exists("/dev/stdout~"));
+}
+
 }  // namespace
 }  // namespace vl::cli
