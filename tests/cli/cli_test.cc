@@ -289,7 +289,7 @@ TEST_F(CommandLine, ConvertKeepsAPrivateOrLargeTextAsItWas) {
   workspace_.write("private.conf", kText);
   fs::permissions(workspace_.path("private.conf"), fs::perms::owner_read | fs::perms::owner_write);
   expect_run({"convert", "example.bin", "private.conf"}, 0, "",
-             "note: kept the previous private.conf as private.conf~\n" + kTextReport);
+             "note: kept the previous private.conf as private.conf~\n" + kReport);
   for (const std::string name : {"private.conf", "private.conf~"}) {
     EXPECT_EQ(fs::status(workspace_.path(name)).permissions(), fs::perms::owner_read | fs::perms::owner_write)
         << name;
@@ -299,7 +299,7 @@ TEST_F(CommandLine, ConvertKeepsAPrivateOrLargeTextAsItWas) {
   large.resize((64 << 20) + 1, '#');
   workspace_.write("large.conf", large);
   expect_run({"convert", "example.bin", "large.conf"}, 0, "",
-             "note: kept the previous large.conf as large.conf~\n" + kTextReport);
+             "note: kept the previous large.conf as large.conf~\n" + kReport);
   EXPECT_TRUE(workspace_.read("large.conf~") == large);
   EXPECT_EQ(workspace_.read("large.conf"), kPrinted);
 }
