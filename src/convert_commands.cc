@@ -30,7 +30,7 @@ bool failed(const Error& error) {
 // precious as a finished configuration. A device or a pipe is never read.
 std::optional<std::vector<uint8_t>> configuration_text_in(const std::string& name) {
   struct stat status;
-  if (name.starts_with('-') || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  if (name == "-" || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   Result<std::vector<uint8_t>> bytes = read_file(name);
   if (!bytes || bytes->empty() || is_image(*bytes)) return std::nullopt;
   return std::move(*bytes);
@@ -46,7 +46,7 @@ std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
 }  // namespace
 
 bool writes_text(const std::string& output, bool input_is_image) {
-  if (!output.starts_with('-')) {
+  if (output != "-") {
     if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
     if (has_suffix_ignoring_case(output, ".bin")) return false;
   }
@@ -68,10 +68,10 @@ bool keep_previous(const std::string& output, std::span<const uint8_t> replaceme
 bool run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
-  if (input.starts_with('-')) print_text("Reading from stdin...\n");
+  if (input == "-") print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return failed(bytes.error());
-  if (output.starts_with('-')) print_text("Writing to stdout...\n");
+  if (output == "-") print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) return failed(loaded.error());

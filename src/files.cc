@@ -26,7 +26,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-bool names_standard_stream(const std::string& filename) { return filename.starts_with('-'); }
+// Only "-" itself: after "--" a name such as "-x.conf" is a file.
+bool names_standard_stream(const std::string& filename) { return filename == "-"; }
 
 // Reads to the end rather than trusting a size taken beforehand, so that
 // pipes and files that change while they are read come out whole.

@@ -50,6 +50,16 @@ const std::string kPreview = source("expected/preview-example.out");
 const std::string kReport =
     "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
     "EEPROM:\t   93 of  4096 bytes used ( 4003 bytes free)\n";
+const std::string kTry = "Try 'vistalume --help'.\n";
+const std::string kBootHelp = test::text_stream(
+    "Usage: vistalume boot\n"
+    "\n"
+    "  make device enter bootloader mode\n"
+    "  The name may be shortened down to 'b'.\n"
+    "\n"
+    "  Options:\n"
+    "      -d, --device SPEC  : the device to use: its place on the bus or its serial number (see list)\n"
+    "          --wait SECONDS : how long to wait for the device to leave or come back (default 9)\n");
 const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
 const std::string kNoDevice = kNoFirmware + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
@@ -109,10 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"help", {"-h"}, 0, kHelp, ""}, Case{"help_long", {"--help"}, 0, kHelp, ""},
         Case{"version", {"-v"}, 0, kVersion, ""}, Case{"version_long", {"--version"}, 0, kVersion, ""},
         Case{"first_option_decides", {"-v", "-h", "convert", "a", "b"}, 0, kVersion, ""},
-        Case{"unknown_option", {"-x"}, 1, "", "vistalume: invalid option -- 'x'\n"},
+        Case{"help_command", {"help"}, 0, kHelp, ""},
+        Case{"help_of_a_command", {"help", "b"}, 0, kBootHelp, ""},
+        Case{"help_option_of_a_command", {"boot", "--help"}, 0, kBootHelp, ""},
+        Case{"help_of_no_command", {"help", "bootx"}, 1, "", "error: 'bootx' is not a command; did you mean 'boot'?\n" + kTry},
+        // A mistake on the command line says what it is and where help is.
+        Case{"unknown_option", {"-x"}, 1, "", "error: unknown option '-x'\n" + kTry},
         Case{"unknown_long_option", {"--verbose", "convert", "a", "b"}, 1, "",
-             "vistalume: unrecognized option '--verbose'\n"},
-        Case{"option_with_argument", {"--help=all"}, 1, "", "vistalume: option '--help' doesn't allow an argument\n"},
+             "error: unknown option '--verbose'\n" + kTry},
+        Case{"shortened_option", {"preview", "example.conf", "--sc", "3"}, 1, "", "error: unknown option '--sc'\n" + kTry},
+        Case{"option_with_argument", {"--help=all"}, 1, "", "error: option '--help' takes no value\n" + kTry},
+        Case{"option_without_value", {"preview", "example.conf", "--screen"}, 1, "",
+             "error: option '--screen' needs a value\n" + kTry},
         // A failed write to standard output fails the run.
         Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull, {},
              "Wine's C library reports a failed write to a redirected standard output without its reason"},
@@ -128,23 +146,33 @@ INSTANTIATE_TEST_SUITE_P(
     Words, Refused,
     testing::Values(
         Case{"no_words", {}, 1, kHelp, ""},
-        Case{"unknown_word", {"i"}, 1, kHelp, "error: 'i' is not a command\n"},
-        Case{"update_is_exact", {"updates", "fw.hex"}, 1, kHelp, "error: 'updates' is not a command\n"},
-        Case{"convert_needs_two_names", {"convert", "a"}, 1, kHelp, "error: convert needs an output file\n"},
-        Case{"convert_alone", {"convert"}, 1, kHelp, "error: convert needs an input file\n"},
-        Case{"configure_takes_one_name", {"configure", "a", "b"}, 1, kHelp,
-             "error: 'b' is one word too many for configure\n"},
-        Case{"four_words", {"convert", "a", "b", "c"}, 1, kHelp, "error: 'c' is one word too many for convert\n"},
+        Case{"unknown_word", {"x"}, 1, "", "error: 'x' is not a command\n" + kTry},
+        Case{"too_short_a_word", {"i"}, 1, "", "error: 'i' is not a command; did you mean 'identify'?\n" + kTry},
+        // No slip of the keyboard reaches the device.
+        Case{"no_first_letter_choice", {"bakup"}, 1, "", "error: 'bakup' is not a command\n" + kTry},
+        Case{"no_longer_word_choice", {"bootloader"}, 1, "", "error: 'bootloader' is not a command\n" + kTry},
+        Case{"restore_is_no_reset", {"restore"}, 1, "", "error: 'restore' is not a command\n" + kTry},
+        Case{"update_is_exact", {"updates", "fw.hex"}, 1, "",
+             "error: 'updates' is not a command; did you mean 'update'?\n" + kTry},
+        Case{"convert_needs_two_names", {"convert", "a"}, 1, "", "error: convert needs an output file\n" + kTry},
+        Case{"convert_alone", {"convert"}, 1, "", "error: convert needs an input file\n" + kTry},
+        Case{"configure_takes_one_name", {"configure", "a", "b"}, 1, "",
+             "error: 'b' is one word too many for configure\n" + kTry},
+        Case{"four_words", {"convert", "a", "b", "c"}, 1, "",
+             "error: 'c' is one word too many for convert\n" + kTry},
         Case{"missing_file_word", {"bakcup.conf"}, 1, "", "bakcup.conf: No such file or directory\n"},
         Case{"missing_ready_word", {"rady.conf"}, 1, "", "rady.conf: No such file or directory\n"},
         Case{"missing_path_word", {"examples/rady"}, 1, "", "examples/rady: No such file or directory\n"},
         Case{"directory_word", {"backup"}, 1, "", "backup: Is a directory\n"},
         // The device commands are chosen, and each fails early: on a file,
         // or on the empty bus.
-        Case{"select_boot", {"bootloader"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
+        Case{"select_boot", {"bo"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
         Case{"select_identify", {"id"}, 1, "", kNoDevice},
         Case{"select_configure", {"conf", "broken.conf"}, 1, "", "Reading broken.conf...\n" + kBrokenLine},
         Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + kBrokenLine, kBroken},
+        // After "--" a name that begins with a dash is a file, not standard input.
+        Case{"select_configure_dash_name", {"--", "-x.conf"}, 1, "", "Reading -x.conf...\n" + kBrokenLine, kText,
+             Output::kCaptured, {{"-x.conf", kBroken}}},
         Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + kBrokenLine, "", Output::kCaptured,
              {{"boot", kBroken}}},
         Case{"select_configure_name_beyond_ascii", {"Bildschirm-äΩ.conf"}, 1, "",
@@ -190,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
              "error: no screen 2 to show: the configuration has screens 0 to 1\n"},
         Case{"no_such_list", {"preview", "example.conf", "--when", "0=100"}, 1, "",
              "error: sample 0 of screen 1 has no list when 100 (it has 00 to 11)\n"},
-        Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n"},
+        Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n" + kTry},
         Case{"broken", {"preview", "broken.conf", "--png", "out.png"}, 1, "", kBrokenLine},
         Case{"missing_input", {"preview", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n"},
         Case{"font_missing", {"preview", "example.conf", "--png", "out.png", "--font", "font.bin"}, 1, "",
@@ -252,8 +280,14 @@ TEST_F(CommandLine, ConvertWindowsPaths) {
 
 TEST_F(CommandLine, ConvertBetweenStandardStreams) {
   expect_run({"convert", "-", "-"}, 0, kImage, "Reading from stdin...\nWriting to stdout...\n" + kReport, kText);
-  expect_run({"conversion", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kReport,
+  expect_run({"conv", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kReport,
              kImage);
+}
+
+TEST_F(CommandLine, ConvertNamesThatBeginWithADashAfterDoubleDash) {
+  workspace_.write("-x.conf", kText);
+  expect_run({"convert", "--", "-x.conf", "-x.bin"}, 0, "", kImageReport, kBroken);
+  EXPECT_EQ(workspace_.read("-x.bin"), kImage);
 }
 
 // A hand-written configuration is kept as NAME~ before convert replaces it,
