@@ -33,13 +33,6 @@ std::FILE* open_file(const std::string& name, const char* mode) {
   return file;
 }
 
-std::string program_name(const char* argv0) {
-  std::string name = argv0;
-  name.erase(0, name.find_last_of("\\/:") + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  return name;
-}
-
 bool started_outside_prompt(unsigned long title_length, unsigned long error) {
   return title_length != 0 || error != 0;
 }
@@ -67,8 +60,6 @@ std::string state_directory() {
 }
 
 std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
-
-std::string program_name(const char* argv0) { return argv0; }
 
 bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process) {
   return stdin_is_terminal && session == process;

@@ -20,10 +20,6 @@ void use_binary_mode(std::FILE* stream);
 // with EISDIR everywhere, so that the message is the same on Windows.
 std::FILE* open_file(const std::string& name, const char* mode);
 
-// The name that messages call the program by, from argv[0]: unchanged on
-// Linux; on Windows without the directory and ".exe", which Windows adds.
-std::string program_name(const char* argv0);
-
 // Whether the tool runs in a window of its own, which closes as soon as it
 // ends: double-clicked in Explorer, or started by a launcher on Linux.
 bool started_outside_prompt();
