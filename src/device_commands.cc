@@ -635,6 +635,10 @@ bool run_configure(const Invocation& invocation) {
     return false;
   }
   std::fprintf(stderr, "Reading %s...\n", input.c_str());
+  if (Failure firmware = not_a_configuration(input, *bytes)) {
+    print_error(*firmware);
+    return false;
+  }
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) {

@@ -92,14 +92,14 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
   }
 }
 
-TEST_F(FilesTest, NameBeginningWithDashReadsStandardInput) {
+TEST_F(FilesTest, DashReadsStandardInput) {
   put(path("input"), "screen\n\r\n");
   int saved = dup(STDIN_FILENO);
   int input = open(path("input").c_str(), O_RDONLY);
   ASSERT_GE(input, 0);
   dup2(input, STDIN_FILENO);
   close(input);
-  Result<std::vector<uint8_t>> data = read_file("-x");
+  Result<std::vector<uint8_t>> data = read_file("-");
   dup2(saved, STDIN_FILENO);
   close(saved);
   std::clearerr(stdin);
@@ -241,7 +241,7 @@ TEST_F(FilesTest, WriteFailuresAreReported) {
   EXPECT_EQ(entries(), (std::set<std::string>{"dir", "file", "loop"}));
 }
 
-TEST_F(FilesTest, NameBeginningWithDashWritesStandardOutput) {
+TEST_F(FilesTest, DashWritesStandardOutput) {
   const uint8_t bytes[] = {'V', 'L', 0, '\n', 0xff};
   std::fflush(stdout);
   int saved = dup(STDOUT_FILENO);

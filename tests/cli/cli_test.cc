@@ -210,6 +210,29 @@ INSTANTIATE_TEST_SUITE_P(
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}}),
     [](const auto& instance) { return instance.param.name; });
 
+// Firmware given where a configuration belongs points to update; nothing
+// is written or sent.
+const std::string kHexFirmware = ":100000000C9434000C9446000C9446000C94460046\n:00000001FF\n";
+const std::string kBinaryFirmware = test::octets({0x0C, 0x94, 0x34, 0x00, 0x0C, 0x94, 0x46, 0x00, 0x11, 0x24, 0x1F,
+                                                  0xBE, 0xCF, 0xEF, 0xD4, 0xE0, 0xDE, 0xBF, 0xCD, 0xBF});
+INSTANTIATE_TEST_SUITE_P(
+    NotAConfiguration, Refused,
+    testing::Values(
+        Case{"configure_hex", {"fw.hex"}, 1, "",
+             "Reading fw.hex...\nerror: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "",
+             Output::kCaptured, {{"fw.hex", kHexFirmware}}},
+        Case{"convert_hex", {"convert", "fw.hex", "out.bin"}, 1, "",
+             "error: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "", Output::kCaptured,
+             {{"fw.hex", kHexFirmware}}},
+        Case{"convert_hex_from_stdin", {"convert", "-", "out.bin"}, 1, "",
+             "Reading from stdin...\nerror: standard input is Intel HEX firmware; use 'vistalume update FILE'\n",
+             kHexFirmware},
+        Case{"configure_binary_firmware", {"configure", "fw.bin"}, 1, "",
+             "Reading fw.bin...\nerror: fw.bin is neither configuration text nor a configuration image; firmware is "
+             "installed with 'vistalume update fw.bin'\n",
+             "", Output::kCaptured, {{"fw.bin", kBinaryFirmware}}}),
+    [](const auto& instance) { return instance.param.name; });
+
 // preview refuses what convert and font-update refuse, before any picture.
 INSTANTIATE_TEST_SUITE_P(
     Preview, Refused,
@@ -286,7 +309,7 @@ TEST_F(CommandLine, ConvertBetweenStandardStreams) {
 
 TEST_F(CommandLine, ConvertNamesThatBeginWithADashAfterDoubleDash) {
   workspace_.write("-x.conf", kText);
-  expect_run({"convert", "--", "-x.conf", "-x.bin"}, 0, "", kImageReport, kBroken);
+  expect_run({"convert", "--", "-x.conf", "-x.bin"}, 0, "", kReport, kBroken);
   EXPECT_EQ(workspace_.read("-x.bin"), kImage);
 }
 
@@ -341,15 +364,14 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
       {"screen\n write 0 0 \"HI\"\n clear 1 60 1\nscreen\n sample 3\n when 1 write 2 50 \"Caf\xC3\xA9\"\n",
        "warning: line 3: clear starts at column 60; a row ends at column 51\n"
        "warning: line 6: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
-       "warning: line 6: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more byte "
-       "after it has none\n"},
+       "warning: line 6: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to 127)\n"},
       {test::octets({0x56, 0x4C, 0x64, 0x02, 0x02, 'H', 'I', 0x05, 'C', 'a', 'f', 0xC3, 0xA9, 0x00, 0x02, 0x01,
                      0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x3C, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x01,
                      0x01, 0x03, 0x00, 0x01, 0x01, 0x02, 0x32, 0x05, 0x01}),
        "warning: screen 0, command 2: clear starts at column 60; a row ends at column 51\n"
        "warning: screen 1, command 1: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
-       "warning: screen 1, command 1: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and "
-       "1 more byte after it has none\n"},
+       "warning: screen 1, command 1: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to "
+       "127)\n"},
       {"timeout 300\nscreen\n write 0 0x134 \"A\"\n",
        "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
        "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
@@ -375,6 +397,25 @@ TEST_F(CommandLine, FontConvertWritesTheWholeFont) {
   expect_run({"font-convert", "-", "piped.bin"}, 0, "", "", workspace_.read("charset.bin"));
   EXPECT_EQ(workspace_.read("piped.bin"), font);
   expect_run({"font-convert", "charset.bin", "-"}, 0, font, "");
+}
+
+// A .prg character set begins with its load address: a file of 4098 bytes
+// is read without it, unless told otherwise.
+TEST_F(CommandLine, FontConvertSkipsTheLoadAddressOfAWholeCharset) {
+  std::string charset = workspace_.read("charset.bin");
+  charset.resize(4096, '\x55');
+  workspace_.write("whole.bin", charset);
+  const std::string prg = std::string("\x00\x30", 2) + charset;
+  workspace_.write("chars.prg", prg);
+  expect_run({"font-convert", "whole.bin", "whole.font"}, 0, "", "");
+  expect_run({"font-convert", "chars.prg", "prg.font"}, 0, "",
+             "note: chars.prg holds 4098 bytes: a load address of 2 bytes, skipped, and a character set of 4096 "
+             "(--no-load-address reads it whole)\n");
+  EXPECT_EQ(workspace_.read("prg.font"), workspace_.read("whole.font"));
+  workspace_.write("shifted.bin", prg.substr(0, 4096));
+  expect_run({"font-convert", "shifted.bin", "shifted.font"}, 0, "", "");
+  expect_run({"--no-load-address", "font-convert", "chars.prg", "whole-prg.font"}, 0, "", "");
+  EXPECT_EQ(workspace_.read("whole-prg.font"), workspace_.read("shifted.font"));
 }
 
 // The shipped examples convert, and their image survives the way through
@@ -411,7 +452,7 @@ TEST_F(CommandLine, PreviewAsText) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "warning: line 1: write of 4 cells at column 50 runs to column 53; a row ends at column 51\n"
-            "warning: line 1: text byte 3 is 0x09, which has no glyph in the device's font (32 to 127)\n");
+            "warning: line 1: control character 0x09 at column 52 has no glyph in the device's font (32 to 127)\n");
 }
 
 // A PNG's width and height, from its header.
