@@ -73,8 +73,7 @@ bool run_convert(const Invocation& invocation) {
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return failed(bytes.error());
   if (Failure firmware = not_a_configuration(input, *bytes)) return failed(*firmware);
-  if (output == "-") print_text("Writing to stdout...
-");
+  if (output == "-") print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) return failed(loaded.error());

@@ -68,7 +68,7 @@ Refusal set_flag(bool Options::*flag, bool value, Options& options) {
 }
 
 constexpr std::string_view kPreview = "preview";
-constexpr std::string_view kDeviceCommands = "configure update font-update identify boot reset";
+constexpr std::string_view kDeviceCommands = "configure update font-update save identify boot reset";
 
 constexpr OptionSpec kOptions[] = {
     {"version", 'v', "", "print version information",
