@@ -8,12 +8,16 @@
 
 #include "convert_commands.h"
 #include "device_commands.h"
+#include "help.h"
 #include "platform.h"
 #include "preview_command.h"
+#include "report.h"
 
 namespace vl {
 
 namespace {
+
+bool run_help(const Invocation& invocation);
 
 constexpr CommandSpec kCommands[] = {
     {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",
@@ -34,12 +38,39 @@ constexpr CommandSpec kCommands[] = {
     {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
     {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},
     {"list", 0, {}, "list", "list attached devices: place on the bus, mode, USB ID, serial number", run_list},
+    {"help", 0, {"a command"}, "help [COMMAND]", "show this help, or the help of a command", run_help, false,
+     true},
 };
 
-bool chooses(const CommandSpec& command, std::string_view word) {
-  if (command.abbreviation == 0) return word == command.name;
-  return word.size() >= command.abbreviation &&
-         word.substr(0, command.abbreviation) == command.name.substr(0, command.abbreviation);
+// Letters inserted, deleted, replaced or swapped with the next one.
+size_t edit_distance(std::string_view from, std::string_view to) {
+  std::vector<std::vector<size_t>> d(from.size() + 1, std::vector<size_t>(to.size() + 1));
+  for (size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= from.size(); ++i) {
+    for (size_t j = 1; j <= to.size(); ++j) {
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
+      if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[from.size()][to.size()];
+}
+
+// The commands a word that chooses none most likely meant: those it begins,
+// or else the nearest by a few slips, a third of the name's letters at most.
+std::vector<std::string_view> likely_meant(std::string_view word) {
+  constexpr size_t kBegins = 0, kFarthest = 3;
+  size_t best = kFarthest + 1;
+  std::vector<std::string_view> meant;
+  for (const CommandSpec& command : kCommands) {
+    size_t score = !word.empty() && command.name.starts_with(word) ? kBegins : edit_distance(word, command.name);
+    if (score > std::min(kFarthest, command.name.size() / 3) || score > best) continue;
+    if (score < best) meant.clear();
+    best = score;
+    meant.push_back(command.name);
+  }
+  return meant;
 }
 
 const CommandSpec& configure_command() { return kCommands[0]; }
@@ -60,11 +91,51 @@ bool looks_like_path(std::string_view word) { return word.find_first_of("./") !=
 
 }  // namespace
 
+bool CommandSpec::chosen_by(std::string_view word) const {
+  if (word == name) return true;
+  return abbreviation > 0 && word.size() >= abbreviation && name.starts_with(word);
+}
+
+const CommandSpec* find_command(std::string_view word) {
+  auto command = std::ranges::find_if(kCommands, [&](const CommandSpec& spec) { return spec.chosen_by(word); });
+  return command == std::end(kCommands) ? nullptr : &*command;
+}
+
+Error not_a_command(const std::string& word) {
+  std::string message = quoted(word) + " is not a command";
+  std::vector<std::string_view> meant = likely_meant(word);
+  for (size_t i = 0; i < meant.size(); ++i) message += (i == 0 ? "; did you mean " : " or ") + quoted(meant[i]);
+  if (!meant.empty()) message += "?";
+  return Error(message);
+}
+
 size_t CommandSpec::argument_count() const {
   return static_cast<size_t>(std::ranges::count_if(arguments, [](std::string_view argument) { return !argument.empty(); }));
 }
 
 std::span<const CommandSpec> command_table() { return kCommands; }
+
+namespace {
+
+void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+
+bool run_help(const Invocation& invocation) {
+  if (invocation.arguments.empty()) {
+    print(help_text());
+    return true;
+  }
+  const std::string& word = invocation.arguments[0];
+  const CommandSpec* command = find_command(word);
+  if (!command) {
+    print_error(not_a_command(word));
+    std::fputs(std::string(kTryHelp).c_str(), stderr);
+    return false;
+  }
+  print(command_help(*command));
+  return true;
+}
+
+}  // namespace
 
 Result<Selection> select_command(std::span<const std::string> words) {
   if (words.empty()) return Error("no command given");
@@ -77,15 +148,15 @@ Result<Selection> select_command(std::span<const std::string> words) {
       return system_error(words[0], error);
     }
   }
-  auto command = std::ranges::find_if(kCommands, [&](const CommandSpec& spec) { return chooses(spec, words[0]); });
-  if (command == std::end(kCommands)) return Error("'" + words[0] + "' is not a command");
+  const CommandSpec* command = find_command(words[0]);
+  if (!command) return not_a_command(words[0]);
   std::span<const std::string> arguments = words.subspan(1);
   size_t wanted = command->argument_count();
-  if (arguments.size() < wanted)
+  if (arguments.size() + (command->last_is_optional ? 1 : 0) < wanted)
     return Error(std::string(command->name) + " needs " + std::string(command->arguments[arguments.size()]));
   if (arguments.size() > wanted && !command->repeats_last)
     return Error("'" + arguments[wanted] + "' is one word too many for " + std::string(command->name));
-  return Selection{&*command, {arguments.begin(), arguments.end()}};
+  return Selection{command, {arguments.begin(), arguments.end()}};
 }
 
 }  // namespace vl

@@ -25,8 +25,9 @@ inline constexpr size_t kMaxArguments = 2;
 
 struct CommandSpec {
   std::string_view name;
-  // How many leading letters of a word choose the command; 0 when only the
-  // full name does.
+  // The shortest beginning of the name that chooses the command: any word
+  // from that many letters up to the whole name that the name begins with.
+  // 0 when only the whole name does.
   size_t abbreviation;
   // The words that follow the name, as a refusal names them when they are
   // missing ("an input file"); the unused entries are empty.
@@ -36,11 +37,20 @@ struct CommandSpec {
   bool (*run)(const Invocation&);
   // The last argument may be followed by more of its kind.
   bool repeats_last = false;
+  // The last argument may be left out.
+  bool last_is_optional = false;
 
   size_t argument_count() const;
+  bool chosen_by(std::string_view word) const;
 };
 
 std::span<const CommandSpec> command_table();
+
+// The command that word names or abbreviates, if any.
+const CommandSpec* find_command(std::string_view word);
+
+// "'WORD' is not a command", with the command it most likely meant.
+Error not_a_command(const std::string& word);
 
 struct Selection {
   const CommandSpec* command = nullptr;
@@ -52,7 +62,9 @@ struct Selection {
 // and the number of words decide. When they choose none, the error says
 // why: a single word that looks like a path (it holds '.' or '/') or names a
 // directory is a file that cannot be read, a system error; any other word is
-// no command, or the command has too few or too many words.
+// no command, or the command has too few or too many words. A word chooses
+// a command only by its name or an abbreviation of it, so that no typing
+// slip reaches the device.
 Result<Selection> select_command(std::span<const std::string> words);
 
 }  // namespace vl

@@ -1,6 +1,6 @@
 #include "commands.h"
 
-#include "driver.h"
+#include "help.h"
 
 #include <filesystem>
 #include <fstream>
@@ -46,43 +46,56 @@ TEST_F(SelectTest, ByCountAndFirstWord) {
   } cases[] = {
       {{}, "no command given"},
       {{"-"}, "configure"},
+      // A command is chosen by its name or an abbreviation of it only.
       {{"b"}, "boot"},
-      {{"bootloader"}, "boot"},
-      {{"bar"}, "boot"},
+      {{"bo"}, "boot"},
+      {{"boot"}, "boot"},
+      {{"bootloader"}, "'bootloader' is not a command"},
+      {{"bar"}, "'bar' is not a command"},
+      {{"bakup"}, "'bakup' is not a command"},
       {{"r"}, "reset"},
-      {{"restart"}, "reset"},
+      {{"res"}, "reset"},
+      {{"restore"}, "'restore' is not a command"},
+      {{"reboot"}, "'reboot' is not a command"},
+      {{"bot"}, "'bot' is not a command; did you mean 'boot'?"},
+      {{"rese"}, "reset"},
+      {{"reste"}, "'reste' is not a command; did you mean 'reset'?"},
       {{"identify"}, "identify"},
       {{"id"}, "identify"},
-      {{"idx"}, "identify"},
-      {{"i"}, "'i' is not a command"},
+      {{"idx"}, "'idx' is not a command"},
+      {{"identfy"}, "'identfy' is not a command; did you mean 'identify'?"},
+      {{"i"}, "'i' is not a command; did you mean 'identify'?"},
       {{"x"}, "'x' is not a command"},
+      {{"help"}, "help"},
+      {{"help", "boot"}, "help"},
+      {{"help", "a", "b"}, "'b' is one word too many for help"},
       {{"configure"}, "configure needs an input file"},
       {{"configure", "x"}, "configure"},
       {{"conf", "x"}, "configure"},
-      {{"configuration", "x"}, "configure"},
-      {{"con", "x"}, "'con' is not a command"},
+      {{"configuration", "x"}, "'configuration' is not a command"},
+      {{"con", "x"}, "'con' is not a command; did you mean 'configure' or 'convert'?"},
       {{"convert"}, "convert needs an input file"},
       {{"convert", "a"}, "convert needs an output file"},
       {{"update", "x"}, "update"},
       {{"update"}, "update needs a firmware file"},
-      {{"updates", "x"}, "'updates' is not a command"},
-      {{"upd", "x"}, "'upd' is not a command"},
+      {{"updates", "x"}, "'updates' is not a command; did you mean 'update'?"},
+      {{"upd", "x"}, "'upd' is not a command; did you mean 'update'?"},
       {{"font-update", "x"}, "font-update"},
       {{"font-update"}, "font-update needs a font file"},
-      {{"font-update-x", "x"}, "'font-update-x' is not a command"},
+      {{"font-update-x", "x"}, "'font-update-x' is not a command; did you mean 'font-update'?"},
       {{"boot", "x"}, "'x' is one word too many for boot"},
       {{"convert", "a", "b"}, "convert"},
       {{"conv", "a", "b"}, "convert"},
-      {{"conversion", "a", "b"}, "convert"},
+      {{"conversion", "a", "b"}, "'conversion' is not a command"},
       {{"configure", "a", "b"}, "'b' is one word too many for configure"},
       {{"font-convert", "a", "b"}, "font-convert"},
       {{"font-convert", "a"}, "font-convert needs an output file"},
-      {{"font-conv", "a", "b"}, "'font-conv' is not a command"},
+      {{"font-conv", "a", "b"}, "'font-conv' is not a command; did you mean 'font-convert'?"},
       {{"convert", "a", "b", "c"}, "'c' is one word too many for convert"},
       {{"preview"}, "preview needs a configuration file"},
       {{"preview", "a"}, "preview"},
       {{"preview", "a", "b", "c"}, "preview"},
-      {{"previews", "a"}, "'previews' is not a command"},
+      {{"previews", "a"}, "'previews' is not a command; did you mean 'preview'?"},
   };
   for (const auto& c : cases) {
     std::string line;
@@ -118,7 +131,7 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
       {"dir.d", "dir.d: Is a directory", true},
       {".", ".: Is a directory", true},
       {"--", "'--' is not a command", false},
-      {"bakcup", "boot", false},  // a plain word keeps the prefix rules
+      {"bakcup", "'bakcup' is not a command", false},
   };
   for (const auto& c : cases) {
     Result<Selection> selection = select_command(std::vector<std::string>{c.word});
@@ -133,6 +146,18 @@ TEST(Help, ListsEveryCommandOfTheTable) {
     EXPECT_NE(help.find("      vistalume " + std::string(command.usage) + "\n"), std::string::npos) << command.name;
     EXPECT_NE(help.find("      " + std::string(command.name) + " "), std::string::npos) << command.name;
   }
+}
+
+TEST(Help, OfACommandGivesItsUsageAndOptions) {
+  std::string preview = command_help(*find_command("preview"));
+  EXPECT_TRUE(preview.starts_with("Usage: vistalume preview <infile|->..."));
+  EXPECT_NE(preview.find("--screen N"), std::string::npos);
+  EXPECT_EQ(preview.find("--device"), std::string::npos);
+  std::string boot = command_help(*find_command("boot"));
+  EXPECT_NE(boot.find("--device"), std::string::npos);
+  EXPECT_EQ(boot.find("--screen"), std::string::npos);
+  EXPECT_NE(command_help(*find_command("conf")).find("shortened down to 'conf'"), std::string::npos);
+  EXPECT_EQ(command_help(*find_command("list")).find("Options:"), std::string::npos);
 }
 
 TEST(Completion, OffersEveryCommandOfTheTable) {

@@ -14,6 +14,7 @@
 #include "load.h"
 #include "printer.h"
 #include "report.h"
+#include "upload_check.h"
 
 namespace vl {
 
@@ -46,7 +47,7 @@ std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
 }  // namespace
 
 bool writes_text(const std::string& output, bool input_is_image) {
-  if (!output.starts_with('-')) {
+  if (output != "-") {
     if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
     if (has_suffix_ignoring_case(output, ".bin")) return false;
   }
@@ -67,10 +68,11 @@ bool keep_previous(const std::string& output, std::span<const uint8_t> replaceme
 bool run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
-  if (input.starts_with('-')) print_text("Reading from stdin...\n");
+  if (input == "-") print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return failed(bytes.error());
-  if (output.starts_with('-')) print_text("Writing to stdout...\n");
+  if (Failure firmware = not_a_configuration(input, *bytes)) return failed(*firmware);
+  if (output == "-") print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) return failed(loaded.error());
@@ -89,10 +91,19 @@ bool run_convert(const Invocation& invocation) {
   return !refused;
 }
 
+// Read as it stands, the load address would shift every glyph by two rows.
 bool run_font_convert(const Invocation& invocation) {
-  Result<std::vector<uint8_t>> charset = read_file(invocation.arguments[0]);
-  if (!charset) return failed(charset.error());
-  Result<Font> font = font_from_charset(*charset);
+  const std::string& input = invocation.arguments[0];
+  Result<std::vector<uint8_t>> file = read_file(input);
+  if (!file) return failed(file.error());
+  std::span<const uint8_t> charset = *file;
+  if (invocation.options.load_address && has_load_address(charset)) {
+    print_note(input + " holds " + std::to_string(charset.size()) + " bytes: a load address of " +
+               std::to_string(kLoadAddressBytes) + " bytes, skipped, and a character set of " +
+               std::to_string(charset.size() - kLoadAddressBytes) + " (--no-load-address reads it whole)");
+    charset = charset.subspan(kLoadAddressBytes);
+  }
+  Result<Font> font = font_from_charset(charset);
   if (!font) return failed(font.error());
   if (Failure failure = write_file(invocation.arguments[1], *font)) return failed(*failure);
   return true;

@@ -500,7 +500,7 @@ bool write_saved(const SaveRequest& request, std::span<const uint8_t> content) {
     print_error(*failure);
     return false;
   }
-  const std::string where = request.file.starts_with('-') ? "standard output" : request.file;
+  const std::string where = request.file == "-" ? "standard output" : request.file;
   print_note("saved " + std::to_string(content.size()) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
              " to " + where);
   return true;
@@ -627,14 +627,18 @@ bool store_configuration(const Options& options, std::span<const uint8_t> image)
 
 bool run_configure(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
-  bool from_stdin = input.empty() || input.front() == '-';
+  bool from_stdin = input == "-";
   if (from_stdin) std::fputs("Reading from stdin...\n", stderr);
-  Result<std::vector<uint8_t>> bytes = read_file(from_stdin ? "-" : input);
+  Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) {
     print_error(bytes.error());
     return false;
   }
   std::fprintf(stderr, "Reading %s...\n", input.c_str());
+  if (Failure firmware = not_a_configuration(input, *bytes)) {
+    print_error(*firmware);
+    return false;
+  }
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) {
@@ -717,7 +721,7 @@ bool run_save(const Invocation& invocation) {
   // Reading changed nothing: the device is left as it was found.
   if (target->device.mode == DeviceMode::kBootloader) return saved;
   (void)bootloader->start_application();
-  std::FILE* identification = request->file.starts_with('-') ? stderr : stdout;
+  std::FILE* identification = request->file == "-" ? stderr : stdout;
   return firmware_returns(options, loader->usb.place, "", identification) && saved;
 }
 

@@ -1,7 +1,10 @@
 #include "diagnostic.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace vl {
 
@@ -18,12 +21,30 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
 }
 
 // Built by appending: GCC 12 takes "'" + std::string(word) + "'" for an
-// overlapping copy and warns (-Wrestrict) in optimised builds.
+// overlapping copy and warns (-Wrestrict) in optimised builds. A control
+// byte would move the cursor or clear the terminal: it is shown escaped.
 std::string quoted(std::string_view word) {
+  static constexpr std::pair<char, char> kEscapes[] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
+                                                       {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
   std::string text;
   text.reserve(word.size() + 2);
   text += '\'';
-  text += word;
+  for (char byte : word) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code >= 0x20 && code != 0x7F) {
+      text += byte;
+      continue;
+    }
+    text += '\\';
+    auto escape = std::ranges::find(kEscapes, byte, &std::pair<char, char>::first);
+    if (escape != std::end(kEscapes)) {
+      text += escape->second;
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "x%02X", code);
+      text += hex;
+    }
+  }
   text += '\'';
   return text;
 }

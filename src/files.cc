@@ -24,13 +24,14 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-bool names_standard_input(const std::string& filename) { return filename.starts_with('-'); }
+// Only "-" itself: after "--" a name such as "-x.conf" is a file.
+bool names_standard_input(const std::string& filename) { return filename == "-"; }
 
 // The descriptor that a name of a standard stream stands for. Opening
 // /dev/stdout anew would truncate a file that the shell appends to, and
 // fails for a pipe where /proc is missing.
 std::optional<int> standard_stream(const std::string& filename) {
-  if (filename.starts_with('-') || filename == "/dev/stdout") return kStandardOutput;
+  if (filename == "-" || filename == "/dev/stdout") return kStandardOutput;
   if (filename == "/dev/stderr") return kStandardError;
   constexpr std::string_view kNumbered = "/dev/fd/";
   if (!filename.starts_with(kNumbered)) return std::nullopt;

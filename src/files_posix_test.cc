@@ -116,14 +116,14 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
   }
 }
 
-TEST_F(FilesTest, NameBeginningWithDashReadsStandardInput) {
+TEST_F(FilesTest, DashReadsStandardInput) {
   put(path("input"), "screen\n\r\n");
   int saved = dup(STDIN_FILENO);
   int input = open(path("input").c_str(), O_RDONLY);
   ASSERT_GE(input, 0);
   dup2(input, STDIN_FILENO);
   close(input);
-  Result<std::vector<uint8_t>> data = read_file("-x");
+  Result<std::vector<uint8_t>> data = read_file("-");
   dup2(saved, STDIN_FILENO);
   close(saved);
   std::clearerr(stdin);
@@ -390,7 +390,7 @@ TEST_F(FilesTest, StreamNamesWriteTheStreamsInPlace) {
   const struct {
     std::string name;
     int descriptor;
-  } cases[] = {{"-", 1}, {"-x", 1}, {"/dev/stdout", 1}, {"/dev/stderr", 2}, {"/dev/fd/1", 1}, {"/dev/fd/7", 7}};
+  } cases[] = {{"-", 1}, {"/dev/stdout", 1}, {"/dev/stderr", 2}, {"/dev/fd/1", 1}, {"/dev/fd/7", 7}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     put(path("log"), "h\n");

@@ -44,6 +44,8 @@ constexpr Block kBlocks[] = {{256, 0}, {0, 256}, {2048, 512}};
 
 }  // namespace
 
+bool has_load_address(std::span<const uint8_t> file) { return file.size() == kLoadedCharsetBytes; }
+
 Result<Font> font_from_charset(std::span<const uint8_t> charset) {
   if (charset.size() < kCharsetBytes) {
     return Error("input file must be at least " + std::to_string(kCharsetBytes) + " bytes");

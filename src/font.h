@@ -18,7 +18,15 @@ inline constexpr size_t kFontBytes = 768;
 // the first 32 of the second.
 inline constexpr size_t kCharsetBytes = 2304;
 
+// A C64 program file (.prg) begins with the two-byte address to load it
+// at, so a whole character set of 4096 bytes comes as a file of 4098.
+inline constexpr size_t kLoadAddressBytes = 2;
+inline constexpr size_t kLoadedCharsetBytes = 4096 + kLoadAddressBytes;
+
 using Font = std::array<uint8_t, kFontBytes>;
+
+// Whether a file holds a whole character set after a load address.
+bool has_load_address(std::span<const uint8_t> file);
 
 // The font of a character set of at least kCharsetBytes bytes; the bytes
 // after them are ignored.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vl {
 
@@ -28,30 +30,65 @@ std::string column_problem(const Command& command) {
          std::to_string(kLastColumn);
 }
 
-std::string hex_byte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
+std::string hex(unsigned value, int digits) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
   return text;
 }
 
-// The first byte of the text that the font cannot show, and how many more.
+bool has_glyph(unsigned char byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
+
+struct Character {
+  char32_t code;
+  size_t size;
+};
+
+// The UTF-8 character that begins text, if it begins with a well-formed one
+// of two bytes or more.
+std::optional<Character> utf8_character(std::string_view text) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (size == 0 || text.size() < size) return std::nullopt;
+  char32_t code = lead & (0x7F >> size);
+  for (size_t i = 1; i < size; ++i) {
+    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
+    code = code << 6 | (byte(i) & 0x3F);
+  }
+  // Overlong forms, surrogates and codes past Unicode's last.
+  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kSmallest[size] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
+  return Character{code, size};
+}
+
+// What starts at the front of text, which has no glyph, as a user would
+// name it: the character of a UTF-8 sequence, or else the byte. Sets size
+// to the bytes it takes.
+std::string name_without_glyph(std::string_view text, size_t& size) {
+  const unsigned char byte = static_cast<unsigned char>(text.front());
+  size = 1;
+  if (std::optional<Character> character = utf8_character(text)) {
+    size = character->size;
+    return "\"" + std::string(text.substr(0, size)) + "\" (U+" + hex(character->code, 4) + ")";
+  }
+  if (byte < kFirstGlyph) return "control character 0x" + hex(byte, 2);
+  return "byte 0x" + hex(byte, 2) + ", which is not UTF-8,";
+}
+
+// The first character of the text that the font cannot show, where it
+// would be on the row, and how many more bytes have no glyph.
 std::string glyph_problem(const Command& command, const Config& config) {
   if (command.action != kWrite || !command.string || *command.string >= config.strings.size()) return "";
-  const std::string& text = config.strings[*command.string];
-  size_t first = text.size(), others = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= kFirstGlyph && byte <= kLastGlyph) continue;
-    if (first == text.size()) {
-      first = i;
-    } else {
-      ++others;
-    }
-  }
-  if (first == text.size()) return "";
-  std::string problem = "text byte " + std::to_string(first + 1) + " is " +
-                        hex_byte(static_cast<unsigned char>(text[first])) +
-                        ", which has no glyph in the device's font (32 to 127)";
+  const std::string_view text = config.strings[*command.string];
+  const auto first = std::ranges::find_if_not(text, [](char byte) { return has_glyph(static_cast<unsigned char>(byte)); });
+  if (first == text.end()) return "";
+  const size_t at = static_cast<size_t>(first - text.begin());
+  size_t size = 0;
+  std::string problem = name_without_glyph(text.substr(at), size) + " at column " +
+                        std::to_string(command.col + at) + " has no glyph in the device's font (32 to 127)";
+  const auto others = std::ranges::count_if(text.substr(at + size), [](char byte) {
+    return !has_glyph(static_cast<unsigned char>(byte));
+  });
   if (others == 1) problem += ", and 1 more byte after it has none";
   if (others > 1) problem += ", and " + std::to_string(others) + " more bytes after it have none";
   return problem;

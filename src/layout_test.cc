@@ -65,15 +65,23 @@ TEST(Layout, TextBytesWithoutAGlyph) {
     std::vector<std::string> expected;
   } cases[] = {
       {" ~\x7f", {}},
-      {"Caf\xC3\xA9",
-       {"screen 0, command 1: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more "
-        "byte after it has none"}},
-      {"A\tB", {"screen 0, command 1: text byte 2 is 0x09, which has no glyph in the device's font (32 to 127)"}},
+      // A UTF-8 character is named as such, once, at the column it would take.
+      {"Caf\xC3\xA9", {"screen 0, command 1: \"\xC3\xA9\" (U+00E9) at column 5 has no glyph in the device's font (32 to 127)"}},
+      {"\xC3\xA9t\xC3\xA9", {"screen 0, command 1: \"\xC3\xA9\" (U+00E9) at column 2 has no glyph in the device's font (32 to 127), and 2 more bytes after it have none"}},
+      {"\xE2\x96\x91", {"screen 0, command 1: \"\xE2\x96\x91\" (U+2591) at column 2 has no glyph in the device's font (32 to 127)"}},
+      {"\xF0\x9F\x98\x80", {"screen 0, command 1: \"\xF0\x9F\x98\x80\" (U+1F600) at column 2 has no glyph in the device's font (32 to 127)"}},
+      {"A\tB", {"screen 0, command 1: control character 0x09 at column 3 has no glyph in the device's font (32 to 127)"}},
+      // Bytes that are no UTF-8: a Latin-1 letter, a cut sequence, an
+      // overlong form, a surrogate, a lone continuation byte.
+      {"Caf\xE9", {"screen 0, command 1: byte 0xE9, which is not UTF-8, at column 5 has no glyph in the device's font (32 to 127)"}},
+      {"\xC3", {"screen 0, command 1: byte 0xC3, which is not UTF-8, at column 2 has no glyph in the device's font (32 to 127)"}},
+      {"\xC0\xA0", {"screen 0, command 1: byte 0xC0, which is not UTF-8, at column 2 has no glyph in the device's font (32 to 127), and 1 more byte after it has none"}},
+      {"\xED\xA0\x80", {"screen 0, command 1: byte 0xED, which is not UTF-8, at column 2 has no glyph in the device's font (32 to 127), and 2 more bytes after it have none"}},
+      {"\x80", {"screen 0, command 1: byte 0x80, which is not UTF-8, at column 2 has no glyph in the device's font (32 to 127)"}},
       {"\x1f\x80\xff",
-       {"screen 0, command 1: text byte 1 is 0x1F, which has no glyph in the device's font (32 to 127), and 2 more "
-        "bytes after it have none"}},
+       {"screen 0, command 1: control character 0x1F at column 2 has no glyph in the device's font (32 to 127), and 2 more bytes after it have none"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(located(check_layout(screen_of({at(kWrite, 0, 0)}, c.text))), c.expected);
+  for (const auto& c : cases) EXPECT_EQ(located(check_layout(screen_of({at(kWrite, 2, 0)}, c.text))), c.expected) << c.text;
 }
 
 // The commands of an image are counted through the screen's own list and
@@ -94,7 +102,7 @@ TEST(Layout, CommandsOfAnImageAreCountedThroughTheScreen) {
                 "screen 1, command 2: clear of 10 cells at column 50 runs to column 59; a row ends at column 51",
                 "screen 1, command 3: clear starts at column 60; a row ends at column 51",
                 "screen 1, command 4: write of 2 cells at column 51 runs to column 52; a row ends at column 51",
-                "screen 1, command 4: text byte 1 is 0x01, which has no glyph in the device's font (32 to 127)",
+                "screen 1, command 4: control character 0x01 at column 51 has no glyph in the device's font (32 to 127)",
             }));
 }
 
@@ -113,10 +121,9 @@ TEST(Layout, WarningsOfATextInLineOrder) {
                                    "line 2: write starts at column 255; a row ends at column 51"}},
       {"screen\n clear 0 0 300\n write 1 50 \"\xC3\xA9\"\n",
        {"line 2: '300' is cut to 8 bits and becomes 44",
-        "line 3: text byte 1 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more byte after it "
-        "has none"}},
+        "line 3: \"\xC3\xA9\" (U+00E9) at column 50 has no glyph in the device's font (32 to 127)"}},
       {"T = \"\t\"\nscreen\n\n write 0 0 T\n",
-       {"line 4: text byte 1 is 0x09, which has no glyph in the device's font (32 to 127)"}},
+       {"line 4: control character 0x09 at column 0 has no glyph in the device's font (32 to 127)"}},
       // The comment becomes part of the text.
       {"screen\n write 0 0 \"HI # greeting\n write 1 0 \"OK\"\n",
        {"line 2: a quoted text has no closing quote; it runs to the end of the line"}},

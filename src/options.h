@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnostic.h"
 #include "preview.h"
 
 namespace vl {
@@ -32,6 +33,9 @@ struct Options {
   double wait_seconds = 9;
   bool verify = true;  // read an upload back before starting it
   bool backup = true;  // keep what the device held before changing it
+  // font-convert: a file of a character set and its two-byte load address
+  // is read as one, without the address.
+  bool load_address = true;
 };
 
 struct OptionSpec {
@@ -41,8 +45,31 @@ struct OptionSpec {
   std::string_view help;    // the help's description
   // Records the option; returns an error message for a value it refuses.
   std::optional<std::string> (*apply)(Options& options, std::string_view value);
+  // The commands it concerns, as their names separated by spaces; empty for
+  // an option of every run. A command's own help lists them.
+  std::string_view commands = "";
+
+  bool concerns(std::string_view command) const;
 };
 
 std::span<const OptionSpec> option_table();
+
+// The options of a command line and the words between them.
+struct CommandLine {
+  Options options;
+  std::vector<std::string> words;
+};
+
+// Reads the arguments after the program's name. Options may stand anywhere
+// among the words, until "--", after which every argument is a word; "-"
+// alone is a word. A long option is taken only by its whole name, so that a
+// later option cannot change what a shortened one means; its value follows
+// as "--name=VALUE" or as the next argument. Short options may be grouped
+// ("-hv"), and a value may follow its letter directly ("-dA1B2").
+//
+// The first of --help and --version decides: after it, nothing is refused
+// any more, and the rest only gives the words that say which command's help
+// is wanted.
+Result<CommandLine> parse_command_line(std::span<const std::string> arguments);
 
 }  // namespace vl

@@ -17,13 +17,14 @@ std::optional<std::string> apply(Options& options, std::string_view name, std::s
 TEST(OptionValues, Accepted) {
   Options options;
   for (auto [name, value] : {std::pair{"screen", "3"}, {"screen", "0"}, {"screen", "254"}, {"when", "0=01"},
-                             {"when", "12=1111111"}, {"when", "1=0"}, {"font", "f.bin"}, {"png", "-"},
+                             {"when", "12=1111111"}, {"when", "1=0"}, {"when", "0=00000101"}, {"font", "f.bin"}, {"png", "-"},
                              {"scale", "1"}, {"scale", "8"}, {"wait", "0.25"}, {"wait", "3600"},
                              {"device", "usb:A1"}}) {
     EXPECT_EQ(apply(options, name, value), std::nullopt) << name << " " << value;
   }
   EXPECT_EQ(options.screens, (std::vector<uint8_t>{3, 0, 254}));
-  ASSERT_EQ(options.when.size(), 3u);
+  ASSERT_EQ(options.when.size(), 4u);
+  EXPECT_EQ(options.when[3].list, 5);
   EXPECT_EQ(options.when[0].sample, 0);
   EXPECT_EQ(options.when[0].list, 1);
   EXPECT_EQ(options.when[1].sample, 12);
@@ -50,6 +51,7 @@ TEST(OptionValues, Refused) {
       {"when", "=1", "--when '=1': expected SAMPLE=BITS, such as 0=01"},
       {"when", "0=2", "--when '0=2': expected SAMPLE=BITS, such as 0=01"},
       {"when", "0=11111111", "--when '0=11111111': expected SAMPLE=BITS, such as 0=01"},
+      {"when", "0=010000000", "--when '0=010000000': expected SAMPLE=BITS, such as 0=01"},
       {"when", "255=1", "--when '255=1': expected SAMPLE=BITS, such as 0=01"},
       {"scale", "0", "--scale '0': a scale is 1 to 8"},
       {"scale", "9", "--scale '9': a scale is 1 to 8"},
@@ -67,6 +69,74 @@ TEST(OptionValues, Refused) {
     Options options;
     EXPECT_EQ(apply(options, c.name, c.value), c.message);
   }
+}
+
+// The options and words of a command line, or why it is refused.
+std::string read(const std::vector<std::string>& arguments) {
+  Result<CommandLine> line = parse_command_line(arguments);
+  if (!line) return "error: " + line.error().message;
+  const Options& o = line->options;
+  std::string text;
+  if (o.help) text += "help ";
+  if (o.version) text += "version ";
+  if (o.strict) text += "strict ";
+  if (!o.verify) text += "no-verify ";
+  for (uint8_t screen : o.screens) text += "screen=" + std::to_string(screen) + " ";
+  if (!o.device.empty()) text += "device=" + o.device + " ";
+  if (!o.png.empty()) text += "png=" + o.png + " ";
+  for (const std::string& word : line->words) text += "[" + word + "]";
+  return text;
+}
+
+TEST(CommandLineReading, OptionsAndWords) {
+  const struct {
+    std::vector<std::string> arguments;
+    std::string expected;
+  } cases[] = {
+      {{}, ""},
+      {{"convert", "a", "b"}, "[convert][a][b]"},
+      {{"--strict", "convert", "a", "--screen", "1", "b"}, "strict screen=1 [convert][a][b]"},
+      {{"--screen=2", "-dA1B2"}, "screen=2 device=A1B2 "},
+      {{"-d", "1-4", "identify"}, "device=1-4 [identify]"},
+      {{"--png", "-", "preview", "-"}, "png=- [preview][-]"},
+      // Everything after "--" is a word, however it looks.
+      {{"--", "-x.conf"}, "[-x.conf]"},
+      {{"convert", "--", "-x.conf", "--strict"}, "[convert][-x.conf][--strict]"},
+      {{"-"}, "[-]"},
+      // The first of help and version decides; nothing after it is refused.
+      {{"-hv"}, "help "},
+      {{"-v", "-h", "convert", "a", "b"}, "version [convert][a][b]"},
+      {{"preview", "--help"}, "help [preview]"},
+      {{"--help", "--scale", "9", "--bogus", "boot"}, "help [boot]"},
+      // Only whole names: a shortened name would change its meaning as
+      // options are added.
+      {{"--sc", "3"}, "error: unknown option '--sc'"},
+      {{"--s"}, "error: unknown option '--s'"},
+      {{"--no-verify"}, "no-verify "},
+      {{"-x"}, "error: unknown option '-x'"},
+      {{"-vx"}, "version "},
+      {{"-xv"}, "error: unknown option '-x'"},
+      {{"--verbose", "convert"}, "error: unknown option '--verbose'"},
+      {{"--help=all"}, "error: option '--help' takes no value"},
+      {{"--screen"}, "error: option '--screen' needs a value"},
+      {{"boot", "-d"}, "error: option '-d' needs a value"},
+      {{"--scale", "9"}, "error: --scale '9': a scale is 1 to 8"},
+  };
+  for (const auto& c : cases) {
+    std::string line;
+    for (const std::string& argument : c.arguments) line += argument + ' ';
+    EXPECT_EQ(read(c.arguments), c.expected) << line;
+  }
+}
+
+TEST(OptionTable, EachOptionConcernsCommandsByName) {
+  std::span<const OptionSpec> table = option_table();
+  auto device = std::ranges::find(table, "device", &OptionSpec::long_name);
+  EXPECT_TRUE(device->concerns("identify"));
+  EXPECT_TRUE(device->concerns("reset"));
+  EXPECT_FALSE(device->concerns("convert"));
+  EXPECT_FALSE(device->concerns("rese"));
+  EXPECT_TRUE(std::ranges::find(table, "help", &OptionSpec::long_name)->concerns("list"));
 }
 
 }  // namespace

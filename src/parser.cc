@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -18,6 +19,13 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The image gives a text's length, and a clear's width, one byte.
 constexpr size_t kMaxTextBytes = 255;
+
+// value in binary with the given number of digits, at least one.
+std::string binary(size_t value, size_t digits) {
+  std::string text;
+  for (size_t digit = std::max<size_t>(digits, 1); digit-- > 0;) text += (value >> digit & 1) ? '1' : '0';
+  return text;
+}
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -71,6 +79,13 @@ class Parser {
     }
     return cut;
   }
+  // A bare word right after a write without a text, on its line, is most
+  // likely the text.
+  std::string unknown_keyword() const {
+    std::string message = quoted(word()) + ": unknown keyword";
+    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) message += " (a text to write goes in double quotes: \"" + std::string(word()) + "\")";
+    return message;
+  }
   bool at_command() const {
     std::optional<Keyword> keyword = parse_keyword(word());
     return keyword == Keyword::kWrite || keyword == Keyword::kClear;
@@ -84,12 +99,6 @@ class Parser {
   }
   bool fail_at_line(int line, std::string message) { return fail(Error(std::move(message), line)); }
   bool fail_at_word(size_t word, std::string message) { return fail_at_line(line_of(word), std::move(message)); }
-  // The language's terse messages, printed without "error: " or a line.
-  bool fail_plainly(std::string message) {
-    Error error(std::move(message));
-    error.plain = true;
-    return fail(std::move(error));
-  }
   // Refuses the entry that would be a list's 256th, at the given word.
   bool room(size_t size, size_t word, const char* what) {
     if (size < kMaxEntries) return true;
@@ -101,6 +110,7 @@ class Parser {
   std::vector<Warning> warnings_;
   StringList words_;
   size_t i_ = 0;  // the word being interpreted
+  size_t after_textless_write_ = std::string_view::npos;
   int last_line_ = 0;
   // Pooled texts by content; the keys view the word list, which no longer
   // changes once the words are interpreted.
@@ -112,11 +122,6 @@ class Parser {
 bool Parser::read_lines(std::string_view text) {
   if (text.size() > kMaxInputBytes) {
     return fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
-  }
-  // Old Mac line ends would make the whole text one line of comment or
-  // noise: refused rather than read as an empty configuration.
-  if (text.find('\r') != std::string_view::npos && text.find('\n') == std::string_view::npos) {
-    return fail(Error("the text has carriage returns but no line feeds; save it with Unix or Windows line ends"));
   }
   // Some Windows editors begin UTF-8 text with a byte-order mark.
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -134,6 +139,14 @@ bool Parser::read_lines(std::string_view text) {
 // the line's words.
 bool Parser::read_line(std::string_view line, int number) {
   if (line.find('\0') != std::string_view::npos) return fail_at_line(number, "NUL byte in text");
+  // Old Mac line ends would hide what follows them in a comment or a word:
+  // refused wherever they are, rather than read as less than the text
+  // says. In a quoted text a carriage return is a byte of the text.
+  std::string_view without_line_end = line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0));
+  if (find_outside_quotes(without_line_end, '\r') != std::string_view::npos) {
+    return fail_at_line(number, "a carriage return without a line feed (old Mac line ends); save the text with "
+                                "Unix or Windows line ends");
+  }
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return true;
   line.remove_prefix(start);
@@ -168,7 +181,7 @@ bool Parser::interpret() {
   while (i_ < words_.size()) {
     size_t keyword_word = i_;
     std::optional<Keyword> keyword = parse_keyword(word());
-    if (!keyword) return fail_at_word(i_, quoted(word()) + ": unknown keyword");
+    if (!keyword) return fail_at_word(i_, unknown_keyword());
     ++i_;
     bool ok = true;
     switch (*keyword) {
@@ -208,7 +221,7 @@ bool Parser::parse_control(size_t keyword) {
   if (!room(config_.controls.size(), keyword, "controls")) return false;
   Control& control = config_.controls.emplace_back();
   std::optional<uint8_t> pin = number(0);
-  if (!pin) return fail(Error("control: no control pin specified"));
+  if (!pin) return fail_at_word(keyword, "control: no control pin specified");
   if (!check_pin(*pin)) return false;
   control.pin = *pin;
   ++i_;
@@ -257,11 +270,16 @@ bool Parser::parse_sample(size_t keyword) {
   CommandList* current = &sample.command_lists.front();
   while (std::optional<Keyword> next = parse_keyword(word())) {
     if (*next == Keyword::kWhen) {
-      ++i_;
+      const size_t when = i_++;
       std::optional<uint8_t> condition = number(2);
-      if (!condition) return fail_plainly("WHEN without condition");
+      if (!condition) return fail_at_word(when, "when without a condition (binary digits, such as 01)");
+      if (*condition >= sample.command_lists.size()) {
+        const size_t width = sample.pins.size();
+        return fail_at_word(i_, quoted(word()) + ": condition out of range (a sample of " + std::to_string(width) +
+                                    (width == 1 ? " pin" : " pins") + " has conditions " + binary(0, width) + " to " +
+                                    binary(sample.command_lists.size() - 1, width) + ")");
+      }
       ++i_;
-      if (*condition >= sample.command_lists.size()) return fail_plainly("condition out of range");
       current = &sample.command_lists[*condition];
     } else if (at_command()) {
       if (!parse_command(*current)) return false;
@@ -296,6 +314,8 @@ bool Parser::parse_command(CommandList& list) {
   } else if (std::optional<uint8_t> len = number(0)) {
     command.len = *len;
     ++i_;
+  } else if (command.action == kWrite) {
+    after_textless_write_ = i_;
   }
   list.commands.push_back(command);
   return true;

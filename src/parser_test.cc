@@ -117,12 +117,20 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       // The word after "timeout" is consumed, even a keyword.
       {"timeout screen\nwrite 1", "line 2: command specified before any screens"},
       {"screen\ncontrol 1\n  clear 0", "line 3: command specified before any screens"},
-      {"control", "control: no control pin specified"},
-      {"control manual 1", "control: no control pin specified"},
-      {"screen sample 0 when", "WHEN without condition"},
-      {"screen sample 0 when 2", "WHEN without condition"},
-      {"screen sample 0 1 when 100", "condition out of range"},
-      {"screen sample when 1", "condition out of range"},
+      {"control", "line 1: control: no control pin specified"},
+      {"\ncontrol manual 1", "line 2: control: no control pin specified"},
+      {"screen sample 0 when", "line 1: when without a condition (binary digits, such as 01)"},
+      {"screen sample 0\n when 2", "line 2: when without a condition (binary digits, such as 01)"},
+      {"screen sample 0 1\nwhen 100", "line 2: '100': condition out of range (a sample of 2 pins has conditions 00 to 11)"},
+      {"screen sample 4 when 10", "line 1: '10': condition out of range (a sample of 1 pin has conditions 0 to 1)"},
+      {"screen sample when 1", "line 1: '1': condition out of range (a sample of 0 pins has conditions 0 to 0)"},
+      // A bare word where a write's text belongs is most likely the text.
+      {"screen\nwrite 0 0 A", "line 2: 'A': unknown keyword (a text to write goes in double quotes: \"A\")"},
+      {"screen sample 1 when 1 write 2 3 Hello World", "line 1: 'Hello': unknown keyword (a text to write goes in double quotes: \"Hello\")"},
+      {"screen\nwrite 0 0 \"A\" B", "line 2: 'B': unknown keyword"},
+      {"screen\nclear 0 0 B", "line 2: 'B': unknown keyword"},
+      // Control bytes in a word are shown escaped, never sent to the terminal.
+      {"screen\n\fbogus\x1B[2J", "line 2: '\\fbogus\\x1B[2J': unknown keyword"},
       {"A = 1\n\nA = 2", "line 3: 'A': symbol already defined"},
       {"A=1\n  A x = 2", "line 2: 'A': symbol already defined"},
       // The line of the offending word, also when a symbol put it there.
@@ -136,16 +144,23 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       // An "=" outside quotes makes a definition, also after a quoted one.
       {"screen\nwrite 0 0 \"x=y\" = 1\nwrite 1", "line 3: '1': unknown keyword"},
       {"\n\xEF\xBB\xBFscreen", "line 2: '\xEF\xBB\xBFscreen': unknown keyword"},
+      // A carriage return without a line feed, anywhere: old Mac line ends
+      // would make lines vanish into comments.
       {"screen\rwrite 0 0 \"x\"\r",
-       "the text has carriage returns but no line feeds; save it with Unix or Windows line ends"},
-      {"\r", "the text has carriage returns but no line feeds; save it with Unix or Windows line ends"},
+       "line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"# s\rscreen\r write 0 0 \"HI\"\r\n",
+       "line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"screen\r\nwrite 0 0 \"x\"\r\n\nwrite 1 0\r\"ab\"\r\n",
+       "line 4: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"screen\r\nwrite 0 0 \"x\"\r\r\n",
+       "line 2: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"\r\r", "line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"screen\n  \r screen\n", "line 2: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
+      {"screen\nwrite 1\r2 3", "line 2: a carriage return without a line feed (old Mac line ends); save the text with Unix or Windows line ends"},
       // Lines are counted by line feeds alone, however long.
       {"screen\n#" + std::string(100000, 'x') + "\n\nbogus", "line 4: 'bogus': unknown keyword"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text.substr(0, 80);
-  // The two terse messages about "when" print as they stand.
-  EXPECT_EQ(Error("screen sample 0 when"), "WHEN without condition");
-  EXPECT_TRUE(error_.plain);
 }
 
 TEST_F(ParserTest, ValuesTheModelCannotHold) {
@@ -394,18 +409,12 @@ TEST_F(ParserTest, Controls) {
 }
 
 TEST_F(ParserTest, LineEndsAndCarriageReturns) {
-  MustParse("screen notify\r\nwrite 1 2 \"x\r\"\r\nwrite 3 # note\r\n");
+  MustParse("screen notify\r\nwrite 1 2 \"x\r\"\r\nwrite 3 # note\r\n\r\n");
   EXPECT_EQ(config_.screens[0].mode, kNotify);
+  // In a quoted text it is a byte of the text, as an image may hold it;
+  // anywhere else, without a line feed, it is refused (see the errors).
   EXPECT_EQ(config_.strings, std::vector<std::string>{"x\r"});
   EXPECT_EQ(OwnCommand(0, 1).row, 3);
-  // A carriage return after leading blanks makes the whole line a comment.
-  MustParse("  \r screen\n");
-  EXPECT_TRUE(config_.screens.empty());
-  // Elsewhere it is a byte of its word.
-  MustParse("screen\nwrite 1\r2 3");
-  EXPECT_EQ(OwnCommand(0, 0).row, 1);
-  EXPECT_EQ(OwnCommand(0, 0).col, 3);
-  EXPECT_EQ(OwnCommand(0, 0).len, 0);
   // A line of any length is one line.
   MustParse("screen #" + std::string(100000, 'x') + "\r\nwrite" + std::string(5000, ' ') + "7\n");
   EXPECT_EQ(OwnCommand(0, 0).row, 7);

@@ -17,11 +17,6 @@ void use_binary_mode(std::FILE* stream);
 // with EISDIR everywhere, so that the message is the same on Windows.
 std::FILE* open_file(const std::string& name, const char* mode);
 
-// The name that messages call the program by, from argv[0]: unchanged on
-// POSIX systems; on Windows without the directory and ".exe", which Windows
-// adds.
-std::string program_name(const char* argv0);
-
 // Whether the stream goes to a terminal, where progress may be redrawn.
 bool is_terminal(std::FILE* stream);
 

@@ -17,8 +17,6 @@ std::string state_directory() {
 
 std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
 
-std::string program_name(const char* argv0) { return argv0; }
-
 bool is_terminal(std::FILE* stream) { return isatty(fileno(stream)); }
 
 bool started_outside_prompt(bool stdin_is_terminal, pid_t session, pid_t process) {

@@ -28,13 +28,6 @@ std::FILE* open_file(const std::string& name, const char* mode) {
   return file;
 }
 
-std::string program_name(const char* argv0) {
-  std::string name = argv0;
-  name.erase(0, name.find_last_of("\\/:") + 1);
-  if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".exe") == 0) name.resize(name.size() - 4);
-  return name;
-}
-
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)); }
 
 bool started_outside_prompt(unsigned long title_length, unsigned long error) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string_view>
+#include <vector>
 
 #include "files.h"
 #include "font.h"
@@ -45,7 +47,31 @@ Failure configuration_text(const std::string& name, std::span<const uint8_t> byt
   return Error(name + " is text, not " + what + "; a configuration is stored with 'vistalume configure " + name + "'");
 }
 
+// Text holds few control bytes besides its white space; firmware holds a
+// great many, as its opcodes and data are any byte values.
+bool is_binary(std::span<const uint8_t> bytes) {
+  constexpr size_t kLooked = 4096;
+  const std::span<const uint8_t> start = bytes.first(std::min(bytes.size(), kLooked));
+  const auto controls = std::ranges::count_if(start, [](uint8_t byte) {
+    return (byte < 0x20 && std::string_view("\t\n\v\f\r").find(static_cast<char>(byte)) == std::string_view::npos) ||
+           byte == 0x7F;
+  });
+  return static_cast<size_t>(controls) * 10 > start.size();
+}
+
 }  // namespace
+
+Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes) {
+  const bool from_stdin = name == "-";
+  const std::string shown = from_stdin ? "standard input" : name;
+  const std::string update = "'vistalume update " + (from_stdin ? std::string("FILE") : name) + "'";
+  if (is_hex_records(bytes)) return Error(shown + " is Intel HEX firmware; use " + update);
+  if (!is_image(bytes) && is_binary(bytes)) {
+    return Error(shown + " is neither configuration text nor a configuration image; firmware is installed with " +
+                 update);
+  }
+  return std::nullopt;
+}
 
 Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes) {
   if (Failure image = configuration_image(name, bytes)) return image;

@@ -22,4 +22,9 @@ Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes);
 // which holds far more than a font.
 Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes);
 
+// Refuses, where a configuration belongs, what is plainly firmware: a file
+// that begins as Intel HEX does, and one of binary bytes that is no
+// configuration image. Each names update; "-" is standard input.
+Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes);
+
 }  // namespace vl

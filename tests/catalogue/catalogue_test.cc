@@ -164,7 +164,8 @@ std::vector<BadConfiguration> bad_texts() {
       {"row30", "screen\n  write 30 0 \"x\"\n", "error: line 2: '30': row out of range (0 to 29)\n"},
       {"screen_beyond", "control 1 manual 0\n\ncontrol 2 1\nscreen\n", "error: line 3: '1': no screen 1 (1 defined)\n"},
       {"screen_without_screens", "control 1 0\n", "error: line 1: '0': no screen 0 (0 defined)\n"},
-      {"condition_beyond", "screen\nsample 1 2\nwhen 100\n", "condition out of range\n"},
+      {"condition_beyond", "screen\nsample 1 2\nwhen 100\n",
+       "error: line 3: '100': condition out of range (a sample of 2 pins has conditions 00 to 11)\n"},
       // Samples of 8 pins.
       {"sample_pins8", "screen\nsample 0 1 2 3\n 4 5 6 7\n", "error: line 3: '7': sample of more than 7 pins\n"},
       // Symbol chains that lead back to themselves, however long.
@@ -177,19 +178,26 @@ std::vector<BadConfiguration> bad_texts() {
       // NUL bytes and binary noise in text.
       {"nul_in_text", bytes("screen\nwrite 0 0 \"a\0b\"\n"), "error: line 2: NUL byte in text\n"},
       {"nul_in_comment", bytes("screen\n# \0\n"), "error: line 2: NUL byte in text\n"},
-      {"noise", bytes("screen\nwrite 0 0 \"ok\"\n\x80\xff\x7f ~\n"), bytes("error: line 3: '\x80\xff\x7f': unknown keyword\n")},
+      {"noise", bytes("screen\nwrite 0 0 \"ok\"\n\x80\xff\x7f ~\n"), bytes("error: line 3: '\x80\xff\\x7F': unknown keyword\n")},
       {"noise_without_line_ends", std::string(300, '\xA5'), "error: line 1: '" + std::string(300, '\xA5') + "': unknown keyword\n"},
       {"lone_magic_byte", "V", "error: line 1: 'V': unknown keyword\n"},
       // A long line is one line, whatever it holds.
       {"long_line", "screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"\n", "error: line 2: text longer than 255 bytes\n"},
       {"old_mac_line_ends", "screen\rwrite 0 0 \"x\"\r",
-       "error: the text has carriage returns but no line feeds; save it with Unix or Windows line ends\n"},
+       "error: line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
+       "Windows line ends\n"},
+      {"old_mac_line_end_among_others", "# s\rscreen\r write 0 0 \"HI\"\r\n",
+       "error: line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
+       "Windows line ends\n"},
       // Statements out of place.
       {"unknown_keyword", "screen\n\n  frobnicate\n", "error: line 3: 'frobnicate': unknown keyword\n"},
       {"command_before_screens", "timeout 3\nwrite 0 0 \"x\"\n", "error: line 2: command specified before any screens\n"},
       {"sample_before_screens", "\nsample 1\n", "error: line 2: sample specified before any screens\n"},
-      {"control_without_pin", "screen\ncontrol\n", "error: control: no control pin specified\n"},
-      {"when_without_condition", "screen\nsample 1\nwhen 2\n", "WHEN without condition\n"},
+      {"control_without_pin", "screen\ncontrol\n", "error: line 2: control: no control pin specified\n"},
+      {"when_without_condition", "screen\nsample 1\nwhen 2\n",
+       "error: line 3: when without a condition (binary digits, such as 01)\n"},
+      {"text_without_quotes", "screen\nwrite 0 0 A\n",
+       "error: line 2: 'A': unknown keyword (a text to write goes in double quotes: \"A\")\n"},
   };
 }
 

@@ -50,6 +50,16 @@ const std::string kPreview = source("expected/preview-example.out");
 const std::string kReport =
     "SRAM:\t 1228 of 16384 bytes used (15156 bytes free)\n"
     "EEPROM:\t   93 of  4096 bytes used ( 4003 bytes free)\n";
+const std::string kTry = "Try 'vistalume --help'.\n";
+const std::string kBootHelp = test::text_stream(
+    "Usage: vistalume boot\n"
+    "\n"
+    "  make device enter bootloader mode\n"
+    "  The name may be shortened down to 'b'.\n"
+    "\n"
+    "  Options:\n"
+    "      -d, --device SPEC  : the device to use: its place on the bus or its serial number (see list)\n"
+    "          --wait SECONDS : how long to wait for the device to leave or come back (default 9)\n");
 const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
 const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
 const std::string kNoDevice = kNoFirmware + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
@@ -109,10 +119,18 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"help", {"-h"}, 0, kHelp, ""}, Case{"help_long", {"--help"}, 0, kHelp, ""},
         Case{"version", {"-v"}, 0, kVersion, ""}, Case{"version_long", {"--version"}, 0, kVersion, ""},
         Case{"first_option_decides", {"-v", "-h", "convert", "a", "b"}, 0, kVersion, ""},
-        Case{"unknown_option", {"-x"}, 1, "", "vistalume: invalid option -- 'x'\n"},
+        Case{"help_command", {"help"}, 0, kHelp, ""},
+        Case{"help_of_a_command", {"help", "b"}, 0, kBootHelp, ""},
+        Case{"help_option_of_a_command", {"boot", "--help"}, 0, kBootHelp, ""},
+        Case{"help_of_no_command", {"help", "bootx"}, 1, "", "error: 'bootx' is not a command; did you mean 'boot'?\n" + kTry},
+        // A mistake on the command line says what it is and where help is.
+        Case{"unknown_option", {"-x"}, 1, "", "error: unknown option '-x'\n" + kTry},
         Case{"unknown_long_option", {"--verbose", "convert", "a", "b"}, 1, "",
-             "vistalume: unrecognized option '--verbose'\n"},
-        Case{"option_with_argument", {"--help=all"}, 1, "", "vistalume: option '--help' doesn't allow an argument\n"},
+             "error: unknown option '--verbose'\n" + kTry},
+        Case{"shortened_option", {"preview", "example.conf", "--sc", "3"}, 1, "", "error: unknown option '--sc'\n" + kTry},
+        Case{"option_with_argument", {"--help=all"}, 1, "", "error: option '--help' takes no value\n" + kTry},
+        Case{"option_without_value", {"preview", "example.conf", "--screen"}, 1, "",
+             "error: option '--screen' needs a value\n" + kTry},
         // A failed write to standard output fails the run.
         Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull, {},
              "Wine's C library reports a failed write to a redirected standard output without its reason"},
@@ -132,23 +150,33 @@ INSTANTIATE_TEST_SUITE_P(
     Words, Refused,
     testing::Values(
         Case{"no_words", {}, 1, kHelp, ""},
-        Case{"unknown_word", {"i"}, 1, kHelp, "error: 'i' is not a command\n"},
-        Case{"update_is_exact", {"updates", "fw.hex"}, 1, kHelp, "error: 'updates' is not a command\n"},
-        Case{"convert_needs_two_names", {"convert", "a"}, 1, kHelp, "error: convert needs an output file\n"},
-        Case{"convert_alone", {"convert"}, 1, kHelp, "error: convert needs an input file\n"},
-        Case{"configure_takes_one_name", {"configure", "a", "b"}, 1, kHelp,
-             "error: 'b' is one word too many for configure\n"},
-        Case{"four_words", {"convert", "a", "b", "c"}, 1, kHelp, "error: 'c' is one word too many for convert\n"},
+        Case{"unknown_word", {"x"}, 1, "", "error: 'x' is not a command\n" + kTry},
+        Case{"too_short_a_word", {"i"}, 1, "", "error: 'i' is not a command; did you mean 'identify'?\n" + kTry},
+        // No slip of the keyboard reaches the device.
+        Case{"no_first_letter_choice", {"bakup"}, 1, "", "error: 'bakup' is not a command\n" + kTry},
+        Case{"no_longer_word_choice", {"bootloader"}, 1, "", "error: 'bootloader' is not a command\n" + kTry},
+        Case{"restore_is_no_reset", {"restore"}, 1, "", "error: 'restore' is not a command\n" + kTry},
+        Case{"update_is_exact", {"updates", "fw.hex"}, 1, "",
+             "error: 'updates' is not a command; did you mean 'update'?\n" + kTry},
+        Case{"convert_needs_two_names", {"convert", "a"}, 1, "", "error: convert needs an output file\n" + kTry},
+        Case{"convert_alone", {"convert"}, 1, "", "error: convert needs an input file\n" + kTry},
+        Case{"configure_takes_one_name", {"configure", "a", "b"}, 1, "",
+             "error: 'b' is one word too many for configure\n" + kTry},
+        Case{"four_words", {"convert", "a", "b", "c"}, 1, "",
+             "error: 'c' is one word too many for convert\n" + kTry},
         Case{"missing_file_word", {"bakcup.conf"}, 1, "", "bakcup.conf: No such file or directory\n"},
         Case{"missing_ready_word", {"rady.conf"}, 1, "", "rady.conf: No such file or directory\n"},
         Case{"missing_path_word", {"examples/rady"}, 1, "", "examples/rady: No such file or directory\n"},
         Case{"directory_word", {"backup"}, 1, "", "backup: Is a directory\n"},
         // The device commands are chosen, and each fails early: on a file,
         // or on the empty bus.
-        Case{"select_boot", {"bootloader"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
+        Case{"select_boot", {"bo"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
         Case{"select_identify", {"id"}, 1, "", kNoDevice},
         Case{"select_configure", {"conf", "broken.conf"}, 1, "", "Reading broken.conf...\n" + kBrokenLine},
         Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + kBrokenLine, kBroken},
+        // After "--" a name that begins with a dash is a file, not standard input.
+        Case{"select_configure_dash_name", {"--", "-x.conf"}, 1, "", "Reading -x.conf...\n" + kBrokenLine, kText,
+             Output::kCaptured, {{"-x.conf", kBroken}}},
         Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + kBrokenLine, "", Output::kCaptured,
              {{"boot", kBroken}}},
         Case{"select_configure_name_beyond_ascii", {"Bildschirm-äΩ.conf"}, 1, "",
@@ -186,6 +214,29 @@ INSTANTIATE_TEST_SUITE_P(
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}}),
     [](const auto& instance) { return instance.param.name; });
 
+// Firmware given where a configuration belongs points to update; nothing
+// is written or sent.
+const std::string kHexFirmware = ":100000000C9434000C9446000C9446000C94460046\n:00000001FF\n";
+const std::string kBinaryFirmware = test::octets({0x0C, 0x94, 0x34, 0x00, 0x0C, 0x94, 0x46, 0x00, 0x11, 0x24, 0x1F,
+                                                  0xBE, 0xCF, 0xEF, 0xD4, 0xE0, 0xDE, 0xBF, 0xCD, 0xBF});
+INSTANTIATE_TEST_SUITE_P(
+    NotAConfiguration, Refused,
+    testing::Values(
+        Case{"configure_hex", {"fw.hex"}, 1, "",
+             "Reading fw.hex...\nerror: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "",
+             Output::kCaptured, {{"fw.hex", kHexFirmware}}},
+        Case{"convert_hex", {"convert", "fw.hex", "out.bin"}, 1, "",
+             "error: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "", Output::kCaptured,
+             {{"fw.hex", kHexFirmware}}},
+        Case{"convert_hex_from_stdin", {"convert", "-", "out.bin"}, 1, "",
+             "Reading from stdin...\nerror: standard input is Intel HEX firmware; use 'vistalume update FILE'\n",
+             kHexFirmware},
+        Case{"configure_binary_firmware", {"configure", "fw.bin"}, 1, "",
+             "Reading fw.bin...\nerror: fw.bin is neither configuration text nor a configuration image; firmware is "
+             "installed with 'vistalume update fw.bin'\n",
+             "", Output::kCaptured, {{"fw.bin", kBinaryFirmware}}}),
+    [](const auto& instance) { return instance.param.name; });
+
 // preview refuses what convert and font-update refuse, before any picture.
 INSTANTIATE_TEST_SUITE_P(
     Preview, Refused,
@@ -194,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
              "error: no screen 2 to show: the configuration has screens 0 to 1\n"},
         Case{"no_such_list", {"preview", "example.conf", "--when", "0=100"}, 1, "",
              "error: sample 0 of screen 1 has no list when 100 (it has 00 to 11)\n"},
-        Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n"},
+        Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n" + kTry},
         Case{"broken", {"preview", "broken.conf", "--png", "out.png"}, 1, "", kBrokenLine},
         Case{"missing_input", {"preview", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n"},
         Case{"font_missing", {"preview", "example.conf", "--png", "out.png", "--font", "font.bin"}, 1, "",
@@ -256,8 +307,14 @@ TEST_F(CommandLine, ConvertWindowsPaths) {
 
 TEST_F(CommandLine, ConvertBetweenStandardStreams) {
   expect_run({"convert", "-", "-"}, 0, kImage, "Reading from stdin...\nWriting to stdout...\n" + kReport, kText);
-  expect_run({"conversion", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kReport,
+  expect_run({"conv", "-", "-"}, 0, kPrinted, "Reading from stdin...\nWriting to stdout...\n" + kReport,
              kImage);
+}
+
+TEST_F(CommandLine, ConvertNamesThatBeginWithADashAfterDoubleDash) {
+  workspace_.write("-x.conf", kText);
+  expect_run({"convert", "--", "-x.conf", "-x.bin"}, 0, "", kReport, kBroken);
+  EXPECT_EQ(workspace_.read("-x.bin"), kImage);
 }
 
 // A hand-written configuration is kept as NAME~ before convert replaces it,
@@ -333,15 +390,14 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
       {"screen\n write 0 0 \"HI\"\n clear 1 60 1\nscreen\n sample 3\n when 1 write 2 50 \"Caf\xC3\xA9\"\n",
        "warning: line 3: clear starts at column 60; a row ends at column 51\n"
        "warning: line 6: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
-       "warning: line 6: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and 1 more byte "
-       "after it has none\n"},
+       "warning: line 6: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to 127)\n"},
       {test::octets({0x56, 0x4C, 0x64, 0x02, 0x02, 'H', 'I', 0x05, 'C', 'a', 'f', 0xC3, 0xA9, 0x00, 0x02, 0x01,
                      0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x3C, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x01,
                      0x01, 0x03, 0x00, 0x01, 0x01, 0x02, 0x32, 0x05, 0x01}),
        "warning: screen 0, command 2: clear starts at column 60; a row ends at column 51\n"
        "warning: screen 1, command 1: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
-       "warning: screen 1, command 1: text byte 4 is 0xC3, which has no glyph in the device's font (32 to 127), and "
-       "1 more byte after it has none\n"},
+       "warning: screen 1, command 1: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to "
+       "127)\n"},
       {"timeout 300\nscreen\n write 0 0x134 \"A\"\n",
        "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
        "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
@@ -367,6 +423,25 @@ TEST_F(CommandLine, FontConvertWritesTheWholeFont) {
   expect_run({"font-convert", "-", "piped.bin"}, 0, "", "", workspace_.read("charset.bin"));
   EXPECT_EQ(workspace_.read("piped.bin"), font);
   expect_run({"font-convert", "charset.bin", "-"}, 0, font, "");
+}
+
+// A .prg character set begins with its load address: a file of 4098 bytes
+// is read without it, unless told otherwise.
+TEST_F(CommandLine, FontConvertSkipsTheLoadAddressOfAWholeCharset) {
+  std::string charset = workspace_.read("charset.bin");
+  charset.resize(4096, '\x55');
+  workspace_.write("whole.bin", charset);
+  const std::string prg = std::string("\x00\x30", 2) + charset;
+  workspace_.write("chars.prg", prg);
+  expect_run({"font-convert", "whole.bin", "whole.font"}, 0, "", "");
+  expect_run({"font-convert", "chars.prg", "prg.font"}, 0, "",
+             "note: chars.prg holds 4098 bytes: a load address of 2 bytes, skipped, and a character set of 4096 "
+             "(--no-load-address reads it whole)\n");
+  EXPECT_EQ(workspace_.read("prg.font"), workspace_.read("whole.font"));
+  workspace_.write("shifted.bin", prg.substr(0, 4096));
+  expect_run({"font-convert", "shifted.bin", "shifted.font"}, 0, "", "");
+  expect_run({"--no-load-address", "font-convert", "chars.prg", "whole-prg.font"}, 0, "", "");
+  EXPECT_EQ(workspace_.read("whole-prg.font"), workspace_.read("shifted.font"));
 }
 
 // The shipped examples convert, and their image survives the way through
@@ -403,7 +478,7 @@ TEST_F(CommandLine, PreviewAsText) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
             "warning: line 1: write of 4 cells at column 50 runs to column 53; a row ends at column 51\n"
-            "warning: line 1: text byte 3 is 0x09, which has no glyph in the device's font (32 to 127)\n");
+            "warning: line 1: control character 0x09 at column 52 has no glyph in the device's font (32 to 127)\n");
 }
 
 // A PNG's width and height, from its header.

@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         Mistake{"directory", {"@/backup"}, "@/backup: Is a directory\n"},
         // An empty device name, as from an unset shell variable, is no "any device".
         Mistake{"empty_device", {"-d", "", "reset"},
-                "error: --device '': a place on the bus or a serial number is needed\n"},
+                "error: --device '': a place on the bus or a serial number is needed\nTry 'vistalume --help'.\n"},
         // update refuses what is plainly no firmware.
         Mistake{"update_with_an_image", {"update", "@/studio.bin"},
                 "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},

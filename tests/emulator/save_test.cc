@@ -153,7 +153,7 @@ TEST_F(Save, WordsThatSaveDoesNotTake) {
     std::string err;
   };
   const Case cases[] = {
-      {{"save"}, "error: save needs an output file\n"},
+      {{"save"}, "error: save needs an output file\nTry 'vistalume --help'.\n"},
       {{"save", "eeprom", "x.bin"}, "error: 'eeprom' is nothing save knows; choose config, firmware or font\n"},
       {{"save", "font", "a", "b"}, "error: 'b' is one word too many for save\n"},
   };
