@@ -17,16 +17,7 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
   return diagnostic;
 }
 
-// Built by appending: GCC 12 takes "'" + std::string(word) + "'" for an
-// overlapping copy and warns (-Wrestrict) in optimised builds.
-std::string quoted(std::string_view word) {
-  std::string text;
-  text.reserve(word.size() + 2);
-  text += '\'';
-  text += word;
-  text += '\'';
-  return text;
-}
+std::string quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
