@@ -1,7 +1,6 @@
 #include "layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
 namespace vl {
@@ -28,12 +27,6 @@ std::string column_problem(const Command& command) {
          std::to_string(kLastColumn);
 }
 
-std::string hex_byte(unsigned char byte) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", byte);
-  return text;
-}
-
 // The first byte of the text that the font cannot show, and how many more.
 std::string glyph_problem(const Command& command, const Config& config) {
   if (command.action != kWrite || !command.string || *command.string >= config.strings.size()) return "";
@@ -50,7 +43,7 @@ std::string glyph_problem(const Command& command, const Config& config) {
   }
   if (first == text.size()) return "";
   std::string problem = "text byte " + std::to_string(first + 1) + " is " +
-                        hex_byte(static_cast<unsigned char>(text[first])) +
+                        hex(static_cast<unsigned char>(text[first])) +
                         ", which has no glyph in the device's font (32 to 127)";
   if (others == 1) problem += ", and 1 more byte after it has none";
   if (others > 1) problem += ", and " + std::to_string(others) + " more bytes after it have none";
