@@ -8,9 +8,6 @@ namespace vl {
 namespace {
 
 constexpr int kLastColumn = kRowBytes - 1;
-// The font holds glyphs for these character codes only.
-constexpr unsigned char kFirstGlyph = 32;
-constexpr unsigned char kLastGlyph = 127;
 
 std::string action_name(const Command& command) { return command.action == kClear ? "clear" : "write"; }
 
@@ -33,8 +30,7 @@ std::string glyph_problem(const Command& command, const Config& config) {
   const std::string& text = config.strings[*command.string];
   size_t first = text.size(), others = 0;
   for (size_t i = 0; i < text.size(); ++i) {
-    unsigned char byte = static_cast<unsigned char>(text[i]);
-    if (byte >= kFirstGlyph && byte <= kLastGlyph) continue;
+    if (has_glyph(static_cast<uint8_t>(text[i]))) continue;
     if (first == text.size()) {
       first = i;
     } else {
@@ -44,7 +40,8 @@ std::string glyph_problem(const Command& command, const Config& config) {
   if (first == text.size()) return "";
   std::string problem = "text byte " + std::to_string(first + 1) + " is " +
                         hex(static_cast<unsigned char>(text[first])) +
-                        ", which has no glyph in the device's font (32 to 127)";
+                        ", which has no glyph in the device's font (" + std::to_string(kFirstGlyph) + " to " +
+                        std::to_string(kLastGlyph) + ")";
   if (others == 1) problem += ", and 1 more byte after it has none";
   if (others > 1) problem += ", and " + std::to_string(others) + " more bytes after it have none";
   return problem;
