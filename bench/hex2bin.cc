@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
     vl::print_error(image.error());
     return 1;
   }
-  vl::Failure failure = vl::write_file(argv[2], std::span(image->bytes).first(static_cast<size_t>(image->size)));
+  vl::Failure failure = vl::write_file(argv[2], image->bytes);
   if (failure) vl::print_error(*failure);
   return failure ? 1 : 0;
 }

@@ -29,6 +29,9 @@ namespace {
 const std::vector<int64_t> kScreens = {1, 4, 16, 64, 255};
 const std::vector<int64_t> kHexBytes = {1024, 8 * 1024, 32 * 1024, 128 * 1024};
 const std::vector<int64_t> kCharsetBytes = {2304, 4096, 64 * 1024};
+// Symbols that each name the one before: the depth of the chain.
+const std::vector<int64_t> kChainDepths = {1000, 4000, 8000, 10000, 16000, 32000};
+constexpr int kChainUses = 100;
 
 Config parsed(int screens) {
   Result<Config> config = parse_config(configuration_text(screens));
@@ -76,10 +79,26 @@ void add(const std::string& name, const std::vector<int64_t>& sizes, const CaseM
   }
 }
 
+// A chain of depth symbols, each naming the one before, used kChainUses
+// times: every use expands depth pieces.
+std::string symbol_chain(int64_t depth) {
+  std::string text = "S0 = 0\n";
+  for (int64_t i = 1; i < depth; ++i) text += "S" + std::to_string(i) + " = S" + std::to_string(i - 1) + "\n";
+  text += "screen\n";
+  for (int use = 0; use < kChainUses; ++use) text += " clear S" + std::to_string(depth - 1) + " 0 1\n";
+  return text;
+}
+
 void register_all() {
   // Configuration text to the model: the floor passes over the text.
   add("parse", kScreens, [](int64_t screens) {
     std::string text = configuration_text(static_cast<int>(screens));
+    return Case{text, [text] { benchmark::DoNotOptimize(parse_config(text)); }};
+  });
+  // Expanding symbols: the cost per piece should not grow with the depth.
+  add("symbol_chain", kChainDepths, [](int64_t depth) {
+    std::string text = symbol_chain(depth);
+    if (!parse_config(text)) throw std::runtime_error("the symbol chain does not parse");
     return Case{text, [text] { benchmark::DoNotOptimize(parse_config(text)); }};
   });
   // The model to its image: the floor passes over the image.

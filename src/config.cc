@@ -1,8 +1,14 @@
 #include "config.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vl {
+
+std::string_view mode_word(uint8_t mode) {
+  auto word = std::ranges::find(kModeWords, mode, &std::pair<Mode, std::string_view>::first);
+  return word == kModeWords.end() ? std::string_view() : word->second;
+}
 
 // Each pin doubles the states the sample can see.
 Sample::Sample(std::vector<uint8_t> sampled)

@@ -4,10 +4,12 @@
 // refuse input beyond the limits before it reaches the model.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vl {
@@ -21,6 +23,20 @@ inline constexpr uint8_t kDefaultTimeout = 100;
 
 enum Action : uint8_t { kWrite = 1, kClear = 2 };
 enum Mode : uint8_t { kManual = 1, kNotify = 2, kAlways = 3 };
+
+// The language's word for each mode.
+inline constexpr std::array<std::pair<Mode, std::string_view>, 3> kModeWords = {{
+    {kManual, "manual"},
+    {kNotify, "notify"},
+    {kAlways, "always"},
+}};
+// Empty for a mode the language has no word for.
+std::string_view mode_word(uint8_t mode);
+
+// The device's font holds glyphs for these character codes only.
+inline constexpr uint8_t kFirstGlyph = 32;
+inline constexpr uint8_t kLastGlyph = 127;
+inline constexpr bool has_glyph(uint8_t byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
 
 struct Command {
   uint8_t action = 0;

@@ -671,9 +671,9 @@ bool run_update(const Invocation& invocation) {
       print_error(image.error());
       return false;
     }
-    if (image->size > 0) std::fprintf(stderr, "Parsed %d bytes starting at 0x%02X\n", image->size, image->address);
-    return install(invocation.options, firmware, std::span(image->bytes).first(static_cast<size_t>(image->size)),
-                   image->address);
+    if (!image->bytes.empty())
+      std::fprintf(stderr, "Parsed %zu bytes starting at 0x%02X\n", image->bytes.size(), image->address);
+    return install(invocation.options, firmware, image->bytes, image->address);
   }
   if (has_suffix_ignoring_case(firmware, ".bin")) return install(invocation.options, firmware, *data, 0);
   print_error("please supply firmware as a .bin or .hex file");

@@ -20,9 +20,8 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
   return diagnostic;
 }
 
-// Built by appending: GCC 12 takes "'" + std::string(word) + "'" for an
-// overlapping copy and warns (-Wrestrict) in optimised builds. A control
-// byte would move the cursor or clear the terminal: it is shown escaped.
+// A control byte would move the cursor or clear the terminal: it is shown
+// escaped.
 std::string quoted(std::string_view word) {
   static constexpr std::pair<char, char> kEscapes[] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
                                                        {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
@@ -40,13 +39,17 @@ std::string quoted(std::string_view word) {
     if (escape != std::end(kEscapes)) {
       text += escape->second;
     } else {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "x%02X", code);
-      text += hex;
+      text += hex(code, 2).substr(1);
     }
   }
   text += '\'';
   return text;
+}
+
+std::string hex(uint64_t value, int digits) {
+  std::string text;
+  for (; value != 0 || digits > 0; value >>= 4, --digits) text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
+  return "0x" + text;
 }
 
 Error system_error(const std::string& name, int error_number) {

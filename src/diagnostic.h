@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ using Warning = Diagnostic;
 
 // word in single quotes, as messages name a word of the input.
 std::string quoted(std::string_view word);
+
+// value in upper-case hexadecimal after "0x", with at least digits digits,
+// as messages name a byte ("0x0A") or an address ("0x1F00").
+std::string hex(uint64_t value, int digits = 2);
 
 // "NAME: reason" for the system's error number.
 Error system_error(const std::string& name, int error_number);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -88,9 +87,8 @@ void read_bytes(const uint8_t* text, const uint8_t* end, Record& record) {
 // address, and notes whether the text held an end-of-file record.
 class HexReader {
  public:
-  HexReader(std::string_view name, std::vector<Warning>& warnings) : name_(name), warnings_(warnings) {
-    image_.bytes.assign(kHexImageBytes, 0xFF);
-  }
+  HexReader(std::string_view name, std::vector<Warning>& warnings)
+      : name_(name), warnings_(warnings), memory_(kHexImageBytes, 0xFF) {}
 
   Result<HexImage> read(std::span<const uint8_t> text) {
     const uint8_t* end = text.data() + text.size();
@@ -109,7 +107,7 @@ class HexReader {
     }
     if (error_) return *error_;
     if (!end_of_file_) return system_error(std::string(name_), EINVAL);
-    move_to_start();
+    if (end_ > 0) image_.bytes.assign(memory_.begin() + image_.address, memory_.begin() + end_);
     return std::move(image_);
   }
 
@@ -124,9 +122,7 @@ class HexReader {
     if (!record.has_type()) return;
     if (record.type() >= kFirstUnknownType) {
       // Skipped, but never silently: the file may not be what it seems.
-      char message[48];
-      std::snprintf(message, sizeof message, "record of unknown type 0x%02X ignored", record.type());
-      warnings_.emplace_back(message, record.line);
+      warnings_.emplace_back("record of unknown type " + hex(record.type()) + " ignored", record.line);
       return;
     }
     if (record.type() == kData && record.data().empty()) return;
@@ -154,30 +150,20 @@ class HexReader {
     const uint64_t end = at + data.size();
     if (end > kHexImageBytes) {
       if (!error_) {
-        char message[80];
-        std::snprintf(message, sizeof message, "data at address 0x%llX lies beyond the %u KiB image",
-                      static_cast<unsigned long long>(std::max<uint64_t>(at, kHexImageBytes)),
-                      kHexImageBytes / 1024);
-        error_ = Error(message, record.line);
+        error_ = Error("data at address " + hex(std::max<uint64_t>(at, kHexImageBytes), 1) + " lies beyond the " +
+                           std::to_string(kHexImageBytes / 1024) + " KiB image",
+                       record.line);
       }
       return;
     }
-    std::ranges::copy(data, image_.bytes.begin() + static_cast<ptrdiff_t>(at));
+    std::ranges::copy(data, memory_.begin() + static_cast<ptrdiff_t>(at));
     image_.address = std::min(image_.address, static_cast<uint32_t>(at));
     end_ = std::max(end_, static_cast<uint32_t>(end));
-    image_.size = static_cast<int>(end_ - image_.address);
-  }
-
-  // Byte k of the image becomes the byte at the lowest address + k.
-  void move_to_start() {
-    if (end_ == 0 || image_.address == 0) return;
-    auto& bytes = image_.bytes;
-    std::copy(bytes.begin() + image_.address, bytes.begin() + end_, bytes.begin());
-    std::fill(bytes.begin() + image_.size, bytes.end(), 0xFF);
   }
 
   std::string_view name_;
   std::vector<Warning>& warnings_;
+  std::vector<uint8_t> memory_;  // indexed by address
   HexImage image_;
   uint32_t upper_address_ = 0;  // from the last extended linear address
   uint16_t segment_ = 0;        // from the last extended segment address

@@ -13,10 +13,10 @@ namespace vl {
 inline constexpr uint32_t kHexImageBytes = 0x20000;
 
 struct HexImage {
-  // kHexImageBytes long: byte k is the byte at address + k for k below size;
-  // positions that no record filled hold 0xFF.
+  // From the lowest address that a record filled to the highest: byte k is
+  // the byte at address + k; positions between records hold 0xFF. Empty
+  // when the text holds no data.
   std::vector<uint8_t> bytes;
-  int size = 0;
   uint32_t address = 0xFFFFFFFF;  // when the text holds no data
 };
 

@@ -38,7 +38,7 @@ struct Case {
   const char* name;
   std::string text;
   uint32_t address;
-  int size;
+  size_t size;
   std::vector<uint8_t> head;  // the image's first bytes; every later byte is 0xFF
   std::vector<std::string> warnings;
 
@@ -109,10 +109,8 @@ TEST_P(ReadHexCase, GivesItsImage) {
   const Read r = ReadText(c.text);
   ASSERT_TRUE(r.image) << r.image.error().located();
   EXPECT_EQ(r.image->address, c.address);
-  EXPECT_EQ(r.image->size, c.size);
   EXPECT_EQ(r.warnings, c.warnings);
-  ASSERT_EQ(r.image->bytes.size(), kHexImageBytes);
-  std::vector<uint8_t> expected(kHexImageBytes, 0xFF);
+  std::vector<uint8_t> expected(c.size, 0xFF);
   std::copy(c.head.begin(), c.head.end(), expected.begin());
   EXPECT_TRUE(r.image->bytes == expected);
 }
@@ -166,14 +164,10 @@ TEST(ReadHex, LongestRecordFitsItsBuffer) {
     text += "AB";
     sum = static_cast<uint8_t>(sum + 0xAB);
   }
-  char checksum[3];
-  std::snprintf(checksum, sizeof checksum, "%02X", static_cast<uint8_t>(-sum));
-  const Read r = ReadText(text + checksum + "\n:00000001FF\n");
+  const Read r = ReadText(text + hex(static_cast<uint8_t>(-sum)).substr(2) + "\n:00000001FF\n");
   ASSERT_TRUE(r.image);
-  EXPECT_EQ(r.image->size, 255);
   EXPECT_TRUE(r.warnings.empty());
-  EXPECT_EQ(r.image->bytes[254], 0xAB);
-  EXPECT_EQ(r.image->bytes[255], 0xFF);
+  EXPECT_EQ(r.image->bytes, std::vector<uint8_t>(255, 0xAB));
 }
 
 // HEX files written by binutils must give back the binary they came from.
@@ -215,10 +209,7 @@ class ObjcopyHex : public testing::Test {
     ASSERT_TRUE(r.image) << r.image.error().located();
     EXPECT_TRUE(r.warnings.empty());
     EXPECT_EQ(r.image->address, address);
-    ASSERT_EQ(r.image->size, static_cast<int>(bytes.size()));
-    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), r.image->bytes.begin()));
-    EXPECT_TRUE(std::all_of(r.image->bytes.begin() + r.image->size, r.image->bytes.end(),
-                            [](uint8_t b) { return b == 0xFF; }));
+    EXPECT_TRUE(r.image->bytes == bytes);
   }
 };
 

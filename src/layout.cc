@@ -1,7 +1,6 @@
 #include "layout.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,9 +10,6 @@ namespace vl {
 namespace {
 
 constexpr int kLastColumn = kRowBytes - 1;
-// The font holds glyphs for these character codes only.
-constexpr unsigned char kFirstGlyph = 32;
-constexpr unsigned char kLastGlyph = 127;
 
 std::string action_name(const Command& command) { return command.action == kClear ? "clear" : "write"; }
 
@@ -29,14 +25,6 @@ std::string column_problem(const Command& command) {
          std::to_string(command.col) + " runs to column " + std::to_string(last) + "; a row ends at column " +
          std::to_string(kLastColumn);
 }
-
-std::string hex(unsigned value, int digits) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%0*X", digits, value);
-  return text;
-}
-
-bool has_glyph(unsigned char byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
 
 struct Character {
   char32_t code;
@@ -69,10 +57,10 @@ std::string name_without_glyph(std::string_view text, size_t& size) {
   size = 1;
   if (std::optional<Character> character = utf8_character(text)) {
     size = character->size;
-    return "\"" + std::string(text.substr(0, size)) + "\" (U+" + hex(character->code, 4) + ")";
+    return "\"" + std::string(text.substr(0, size)) + "\" (U+" + hex(character->code, 4).substr(2) + ")";
   }
-  if (byte < kFirstGlyph) return "control character 0x" + hex(byte, 2);
-  return "byte 0x" + hex(byte, 2) + ", which is not UTF-8,";
+  if (byte < kFirstGlyph) return "control character " + hex(byte, 2);
+  return "byte " + hex(byte, 2) + ", which is not UTF-8,";
 }
 
 // The first character of the text that the font cannot show, where it
@@ -85,7 +73,8 @@ std::string glyph_problem(const Command& command, const Config& config) {
   const size_t at = static_cast<size_t>(first - text.begin());
   size_t size = 0;
   std::string problem = name_without_glyph(text.substr(at), size) + " at column " +
-                        std::to_string(command.col + at) + " has no glyph in the device's font (32 to 127)";
+                        std::to_string(command.col + at) + " has no glyph in the device's font (" +
+                        std::to_string(kFirstGlyph) + " to " + std::to_string(kLastGlyph) + ")";
   const auto others = std::ranges::count_if(text.substr(at + size), [](char byte) {
     return !has_glyph(static_cast<unsigned char>(byte));
   });

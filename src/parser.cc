@@ -430,12 +430,7 @@ std::optional<Keyword> parse_keyword(std::string_view word) {
 }
 
 std::optional<Mode> parse_mode(std::string_view word) {
-  static constexpr std::array<std::pair<std::string_view, Mode>, 3> kModes = {{
-      {"manual", kManual},
-      {"notify", kNotify},
-      {"always", kAlways},
-  }};
-  for (const auto& [name, mode] : kModes) {
+  for (const auto& [mode, name] : kModeWords) {
     if (word.starts_with(name)) return mode;
   }
   return std::nullopt;

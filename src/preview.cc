@@ -8,9 +8,6 @@ namespace vl {
 
 namespace {
 
-constexpr uint8_t kFirstGlyph = 32;
-constexpr uint8_t kLastGlyph = 127;
-
 // Fills cells [col, col + count) of row that lie within the row.
 void fill(std::array<Cell, kRowBytes>& row, size_t col, size_t count, Cell cell) {
   for (size_t k = col; k < std::min(col + count, row.size()); ++k) row[k] = cell;
@@ -40,15 +37,8 @@ std::string binary(uint8_t value, size_t digits) {
 }
 
 std::string mode_name(uint8_t mode) {
-  switch (mode) {
-    case kManual:
-      return "manual";
-    case kNotify:
-      return "notify";
-    case kAlways:
-      return "always";
-  }
-  return "mode " + std::to_string(mode);
+  std::string_view word = mode_word(mode);
+  return word.empty() ? "mode " + std::to_string(mode) : std::string(word);
 }
 
 Failure check_choice(const Config& config, std::span<const uint8_t> shown, const WhenChoice& choice) {
@@ -148,8 +138,6 @@ void paint_row(const ScreenView& view, const Font& font, uint32_t y, uint32_t sc
 }
 
 }  // namespace
-
-bool has_glyph(uint8_t byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
 
 ScreenCells compose(const Config& config, const Screen& screen, std::span<const uint8_t> lists) {
   ScreenCells cells;

@@ -40,9 +40,6 @@ struct ScreenView {
   ScreenCells cells;
 };
 
-// The device has glyphs for the codes 32 to 127 only.
-bool has_glyph(uint8_t byte);
-
 // The screen's own commands in order, then the chosen list of each sample
 // in order; a later command covers what an earlier one put in its cells.
 // Cells past the row's last column are cut off. lists holds one entry per

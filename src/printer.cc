@@ -9,17 +9,10 @@ void append_number(std::string& out, unsigned number) { out += std::to_string(nu
 
 // The mode word and its blank; nothing for a mode the language has no word for.
 void print_mode(uint8_t mode, std::string& out) {
-  switch (mode) {
-    case kManual:
-      out += "manual ";
-      break;
-    case kNotify:
-      out += "notify ";
-      break;
-    case kAlways:
-      out += "always ";
-      break;
-  }
+  std::string_view word = mode_word(mode);
+  if (word.empty()) return;
+  out += word;
+  out += ' ';
 }
 
 void print_pin(uint8_t pin, std::string& out) {

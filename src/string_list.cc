@@ -51,6 +51,17 @@ const StringList::Definition* StringList::find(std::string_view name) const {
   return it == definition_index_.end() ? nullptr : &definitions_[it->second];
 }
 
+// A name once defined keeps its definition, so only a piece that named no
+// symbol is looked up again, and only after more were defined.
+uint32_t StringList::symbol_of(Piece& piece) {
+  if (piece.symbol == kNoSymbol && piece.symbols_seen != definitions_.size()) {
+    const Definition* definition = find(view(piece.span));
+    if (definition) piece.symbol = static_cast<uint32_t>(definition - definitions_.data());
+    piece.symbols_seen = static_cast<uint32_t>(definitions_.size());
+  }
+  return piece.symbol;
+}
+
 Failure StringList::count_word(int line) {
   if (++words_handled_ <= kMaxWords) return std::nullopt;
   return Error("text expands to more than " + std::to_string(kMaxWords) + " words", line);
@@ -75,14 +86,12 @@ Failure StringList::append_tail(size_t size, int line) {
 // symbol in turn. Runs on an explicit stack: a chain of symbols may be as
 // long as the text has lines.
 Failure StringList::expand(uint32_t index, int line) {
-  struct Frame {
-    uint32_t definition;
-    uint32_t next_piece;
-  };
-  std::vector<Frame> stack = {{index, 0}};
+  std::vector<Frame>& stack = expansion_stack_;
+  stack.assign({{index, 0}});
   definitions_[index].expanding = true;
   auto fail = [&](Error error) -> Failure {
     for (const Frame& frame : stack) definitions_[frame.definition].expanding = false;
+    stack.clear();
     return error;
   };
   while (!stack.empty()) {
@@ -93,16 +102,16 @@ Failure StringList::expand(uint32_t index, int line) {
       stack.pop_back();
       continue;
     }
-    Span piece = pieces_[definition.first_piece + frame.next_piece++];
+    Piece& piece = pieces_[definition.first_piece + frame.next_piece++];
     if (Failure failure = count_word(line)) return fail(*failure);
-    const Definition* inner = find(view(piece));
-    if (!inner) {
-      words_.push_back({piece, line});
+    uint32_t inner_index = symbol_of(piece);
+    if (inner_index == kNoSymbol) {
+      words_.push_back({piece.span, line});
       continue;
     }
-    uint32_t inner_index = static_cast<uint32_t>(inner - definitions_.data());
-    if (inner->expanding) return fail(Error(quoted(view(inner->name)) + ": symbol refers to itself", line));
-    definitions_[inner_index].expanding = true;
+    Definition& inner = definitions_[inner_index];
+    if (inner.expanding) return fail(Error(quoted(view(inner.name)) + ": symbol refers to itself", line));
+    inner.expanding = true;
     stack.push_back({inner_index, 0});
   }
   return std::nullopt;
@@ -124,7 +133,7 @@ bool StringList::define(std::string_view name, std::string_view value) {
   arena_.append(name);
   Definition definition{tail(name.size()), static_cast<uint32_t>(pieces_.size())};
   split(value, [&](size_t size) {
-    pieces_.push_back(tail(size));
+    pieces_.push_back({tail(size)});
     return true;
   });
   definition.num_pieces = static_cast<uint32_t>(pieces_.size() - definition.first_piece);

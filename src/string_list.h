@@ -59,11 +59,24 @@ class StringList {
     Span span;
     int line = 0;
   };
+  // A word of a symbol's value. Whether it names a symbol is looked up once
+  // per change of the symbols, not at every use.
+  struct Piece {
+    Span span;
+    uint32_t symbol = kNoSymbol;  // the definition it names, once found
+    uint32_t symbols_seen = 0;    // how many were defined when last looked up
+  };
+  static constexpr uint32_t kNoSymbol = UINT32_MAX;
   struct Definition {
     Span name;
     uint32_t first_piece = 0;  // into pieces_
     uint32_t num_pieces = 0;
     bool expanding = false;  // on the expansion stack right now
+  };
+  // A symbol being expanded, and the next of its pieces to append.
+  struct Frame {
+    uint32_t definition;
+    uint32_t next_piece;
   };
   struct NameHash {
     using is_transparent = void;
@@ -75,6 +88,7 @@ class StringList {
   template <typename Emit>
   bool split(std::string_view text, Emit emit);
   const Definition* find(std::string_view name) const;
+  uint32_t symbol_of(Piece& piece);
   Failure count_word(int line);
   Failure append_tail(size_t size, int line);
   Failure expand(uint32_t index, int line);
@@ -82,7 +96,10 @@ class StringList {
   std::string arena_;
   std::vector<Word> words_;
   std::vector<Definition> definitions_;
-  std::vector<Span> pieces_;  // the words of every definition's value
+  std::vector<Piece> pieces_;  // the words of every definition's value
+  // Kept between expansions, so that a long chain of symbols does not make
+  // the heap grow and shrink at every use.
+  std::vector<Frame> expansion_stack_;
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> definition_index_;
   size_t words_handled_ = 0;
 };

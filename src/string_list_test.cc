@@ -99,6 +99,11 @@ TEST_F(StringListTest, SubstitutionUsesTheSymbolsOfTheMoment) {
   EXPECT_EQ(Append("LATER"), (Words{"LATER"}));
   Define("LATER", "now");
   EXPECT_EQ(Append("LATER"), (Words{"now"}));
+  // Also inside a value that was used before the symbol was defined.
+  Define("OUTER", "1 INNER");
+  EXPECT_EQ(Append("OUTER"), (Words{"1", "INNER"}));
+  Define("INNER", "p");
+  EXPECT_EQ(Append("OUTER"), (Words{"1", "p"}));
 }
 
 TEST_F(StringListTest, DuplicateDefinitionKeepsTheFirstValue) {
@@ -124,13 +129,7 @@ TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
   EXPECT_EQ(Error("B", 9), "line 9: 'B': symbol refers to itself");
 }
 
-// The symbol letter followed by number: built by appending, since GCC 12
-// warns (-Wrestrict) about "S" + std::to_string(n) in optimised builds.
-std::string Symbol(char letter, int number) {
-  std::string name(1, letter);
-  name += std::to_string(number);
-  return name;
-}
+std::string Symbol(char letter, int number) { return letter + std::to_string(number); }
 
 TEST_F(StringListTest, LongChainExpandsWithoutDeepRecursion) {
   constexpr int kChain = 1000000;
