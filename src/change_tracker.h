@@ -18,6 +18,8 @@ class ChangeTracker {
   // After a read: whether the file held still meanwhile, so that what was
   // read is to be shown; otherwise it is read again once it settles.
   bool read_settled(const FileStamp& before, const FileStamp& after);
+  // Whether a change waits to be seen holding still.
+  bool settling() const { return pending_.has_value(); }
 
  private:
   bool started_ = false;

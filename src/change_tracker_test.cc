@@ -45,5 +45,16 @@ TEST(ChangeTracker, ShowsEachSaveOnceItHoldsStill) {
   for (const auto& c : cases) EXPECT_EQ(shown(c.looks), c.shown) << c.name;
 }
 
+TEST(ChangeTracker, SettlingWhileAChangeWaits) {
+  ChangeTracker tracker;
+  const FileStamp a = stamp(7, 100), b = stamp(7, 200);
+  ASSERT_TRUE(tracker.look(a) && tracker.read_settled(a, a));
+  EXPECT_FALSE(tracker.settling());
+  EXPECT_FALSE(tracker.look(b));
+  EXPECT_TRUE(tracker.settling());
+  EXPECT_TRUE(tracker.look(b) && tracker.read_settled(b, b));
+  EXPECT_FALSE(tracker.settling());
+}
+
 }  // namespace
 }  // namespace vl

@@ -18,9 +18,10 @@ namespace vl {
 
 namespace {
 
-// A few looks a second: a save shows within half a second, and an idle
-// watch costs next to nothing.
+// A few looks a second cost an idle watch next to nothing; a change is
+// looked at again soon, to see it hold still.
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
+constexpr auto kSettleInterval = std::chrono::milliseconds(50);
 
 std::span<const uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -121,7 +122,7 @@ bool watch(LivePreview& preview, const std::string& name, bool to_terminal) {
       Result<std::vector<uint8_t>> bytes = read_file(name);
       if (tracker.read_settled(before, file_stamp(name))) preview.draw(bytes, screen ? &*screen : nullptr);
     }
-    std::this_thread::sleep_for(kLookInterval);
+    std::this_thread::sleep_for(tracker.settling() ? kSettleInterval : kLookInterval);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "preview_page.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string_view>
 
@@ -153,16 +154,21 @@ std::string page_json(const PageContent& content, const PageLook& look) {
   return "{\"name\":" + json_string(content.name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
 }
 
+// A file name for the page's title: its characters, a byte that is no
+// UTF-8 as U+FFFD.
 std::string html_escaped(std::string_view text) {
   std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_length(text, at);
+    const char c = text[at];
+    if (length == 0) {
+      out += "\uFFFD";
+    } else if (c == '&' || c == '<' || c == '>' || c == '"') {
+      out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
+    } else {
+      out += text.substr(at, length);
     }
+    at += std::max<size_t>(length, 1);
   }
   return out;
 }

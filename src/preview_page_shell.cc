@@ -257,7 +257,7 @@ const std::string_view kPageScript = R"js("use strict";
       document.head.append(script);
     };
     load();
-    setInterval(load, 500);
+    setInterval(load, 250);
   }
 })();
 )js";

@@ -11,7 +11,7 @@ extern const std::string_view kPageHead;
 // From the end of the head to the script that holds the data.
 extern const std::string_view kPageBody;
 // Draws the page from vistalumeData; with vistalumeFollow set, reloads that
-// script every half second and redraws when its data changed.
+// script four times a second and redraws when its data changed.
 extern const std::string_view kPageScript;
 
 }  // namespace vl

@@ -2,48 +2,44 @@
 
 #include <utility>
 
-#include "convert.h"
-#include "footprint.h"
-#include "image.h"
-#include "layout.h"
-#include "parser.h"
+#include "load.h"
 #include "printer.h"
 
 namespace vl {
 
 namespace {
 
-// An image as the text that convert prints for it.
-Result<Config> as_text(const Config& config, std::vector<Warning>& warnings) {
-  warnings.clear();
-  return parse_config(print_config(config), warnings);
+// An image as the text that convert prints for it, so that its findings
+// name lines as its text's do.
+Result<LoadedConfig> load_for_preview(std::span<const uint8_t> bytes) {
+  Result<LoadedConfig> loaded = load_configuration(bytes);
+  if (!loaded || !loaded->from_image) return loaded;
+  const std::string text = print_config(loaded->config);
+  return load_configuration(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
 
 PreviewReading read_for_preview(std::span<const uint8_t> bytes, const Options& options) {
   PreviewReading reading;
-  std::vector<Warning> read_warnings;
-  Result<Config> config = read_configuration(bytes, read_warnings);
-  if (config && is_image(bytes)) config = as_text(*config, read_warnings);
-  if (!config) {
-    reading.errors.push_back(config.error());
+  Result<LoadedConfig> loaded = load_for_preview(bytes);
+  if (!loaded) {
+    reading.errors.push_back(loaded.error());
     return reading;
   }
-  reading.image_bytes = write_image(*config).size();
-  reading.sram_bytes = sram_bytes(*config);
-  reading.warnings = with_layout(std::move(read_warnings), *config);
-  for (Diagnostic& finding : check_capacity(*config, reading.image_bytes)) reading.warnings.push_back(std::move(finding));
-  Result<std::vector<ScreenView>> views = compose_views(*config, options.screens, options.when);
+  reading.sram_bytes = loaded->memory.sram;
+  reading.image_bytes = loaded->memory.eeprom;
+  reading.warnings = std::move(loaded->warnings);
+  reading.warnings.insert(reading.warnings.end(), loaded->capacity.begin(), loaded->capacity.end());
+  Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);
   if (!views) {
     reading.errors.push_back(views.error());
     return reading;
   }
   reading.views = std::move(*views);
-  reading.config = std::move(*config);
+  reading.config = std::move(loaded->config);
   return reading;
 }
-
 PageContent page_content(const std::string& name, const PreviewReading& reading) {
   PageContent content;
   content.name = name;
