@@ -44,11 +44,14 @@ Failure check_outputs(const Invocation& invocation) {
   if (options.watch && invocation.arguments[0].starts_with('-')) {
     return Error("--watch follows a file as it is saved, not standard input: name the file");
   }
+  if (options.watch && options.html.starts_with('-')) {
+    return Error("--watch writes the page beside a script it reloads: name a file for --html");
+  }
+  if (options.watch && options.png.starts_with('-')) {
+    return Error("--watch writes the picture again at every save: name a file for --png");
+  }
   if (!options.html.empty()) {
     if (Failure refused = check_replaceable(options.html, OutputKind::kHtml)) return refused;
-    if (options.watch && options.html.starts_with('-')) {
-      return Error("--watch writes the page beside a script it reloads: name a file for --html");
-    }
   }
   if (!options.png.empty()) return check_replaceable(options.png, OutputKind::kPng);
   return std::nullopt;

@@ -218,6 +218,12 @@ INSTANTIATE_TEST_SUITE_P(
                for (int k = 0; k < 250; ++k) text += "screen\n";
                return text;
              }()}}},
+        Case{"page_of_two_files", {"preview", "example.conf", "example.bin", "--html", "page.html"}, 1, "",
+             "error: --html shows one file: name one\n"},
+        Case{"watch_of_standard_input", {"preview", "-", "--watch"}, 1, "",
+             "error: --watch follows a file as it is saved, not standard input: name the file\n"},
+        Case{"watch_of_a_picture_on_standard_output", {"preview", "example.conf", "--watch", "--png", "-"}, 1, "",
+             "error: --watch writes the picture again at every save: name a file for --png\n"},
         Case{"font_short_to_font_update", {"font-update", "short.bin"}, 1, "",
              "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
              {{"short.bin", std::string(767, '\0')}}}),
