@@ -38,9 +38,14 @@ TEST(BuiltinFont, EveryCharacterDrawnAndDistinct) {
 
 TEST(BuiltinFont, GlyphsAsDrawn) {
   const uint8_t a[] = {0x38, 0x44, 0x44, 0x7C, 0x44, 0x44, 0x44, 0x00};
-  const uint8_t g[] = {0x00, 0x00, 0x3C, 0x44, 0x44, 0x3C, 0x04, 0x38};  // the descender in the last row
+  const uint8_t g[] = {0x00, 0x00, 0x3C, 0x44, 0x3C, 0x04, 0x38, 0x00};
   EXPECT_TRUE(std::ranges::equal(glyph('A'), a));
   EXPECT_TRUE(std::ranges::equal(glyph('g'), g));
+}
+
+// Text rows would touch otherwise.
+TEST(BuiltinFont, LastPixelRowBlank) {
+  for (int code = 32; code < 128; ++code) EXPECT_EQ(glyph(code).back(), 0) << char(code);
 }
 
 }  // namespace

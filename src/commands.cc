@@ -32,7 +32,7 @@ constexpr CommandSpec kCommands[] = {
     {"save", 0, {"an output file"}, "save [config|firmware|font] <outfile|->",
      "save the device's configuration (the default), firmware or font", run_save, true},
     {"preview", 0, {"a configuration file"},
-     "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K]",
+     "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K] [--html OUT] [--watch]",
      "show the screens of configurations as text or as a PNG picture", run_preview, true},
     {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
     {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},

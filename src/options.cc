@@ -116,6 +116,15 @@ constexpr OptionSpec kOptions[] = {
        return std::nullopt;
      },
      kPreview},
+    {"html", '\0', "OUT", "preview: write a page to OUT that shows the screens and toggles their pins",
+     [](Options& options, std::string_view value) -> Refusal {
+       if (value.empty()) return std::string("--html: a file name is needed");
+       options.html = value;
+       return std::nullopt;
+     },
+     kPreview},
+    {"watch", '\0', "", "preview: draw again whenever the file is saved, until Ctrl-C",
+     [](Options& options, std::string_view) { return set_flag(&Options::watch, true, options); }, kPreview},
     {"device", 'd', "SPEC", "the device to use: its place on the bus or its serial number (see list)", set_device,
      kDeviceCommands},
     {"wait", '\0', "SECONDS", "how long to wait for the device to leave or come back (default 9)", set_wait,

@@ -26,6 +26,10 @@ struct Options {
   std::string font;
   std::string png;
   int scale = 2;
+  // preview: the file of an interactive page (none when empty), and whether
+  // to draw again whenever the file is saved.
+  std::string html;
+  bool watch = false;
   // The device to talk to: its place on the bus or its serial number;
   // empty for the only one attached.
   std::string device;

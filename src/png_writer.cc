@@ -11,6 +11,7 @@ namespace vl {
 namespace {
 
 constexpr size_t kMaxColours = 256;
+static_assert(kMaxPngRows == PNG_USER_HEIGHT_MAX && kMaxPngRows == PNG_USER_WIDTH_MAX);
 
 // libpng reports a failure by a long jump, which must not cross a frame that
 // holds objects with destructors: the message waits here in plain storage.
@@ -61,6 +62,10 @@ bool write_picture(png_structp png, png_infop info, uint32_t width, uint32_t hei
 Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, std::span<const Rgb> palette,
                                         const RowPainter& paint) {
   if (palette.empty() || palette.size() > kMaxColours) return Error("a PNG palette holds 1 to 256 colours");
+  if (width > kMaxPngRows || height > kMaxPngRows) {
+    return Error("cannot write PNG: a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels; at most " + std::to_string(kMaxPngRows) + " each way");
+  }
   Failed failed;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &failed, on_error, on_warning);
   if (!png) return Error("cannot write PNG: out of memory");

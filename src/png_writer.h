@@ -20,7 +20,11 @@ struct Rgb {
 // whole. The row holds what was painted into it before.
 using RowPainter = std::function<void(uint32_t y, std::span<uint8_t> row)>;
 
-// The PNG file of a width x height picture of up to 256 colours.
+// libpng writes no picture taller (nor wider) by default.
+inline constexpr uint32_t kMaxPngRows = 1000000;
+
+// The PNG file of a width x height picture of up to 256 colours, up to
+// kMaxPngRows each way.
 Result<std::vector<uint8_t>> encode_png(uint32_t width, uint32_t height, std::span<const Rgb> palette,
                                         const RowPainter& paint);
 

@@ -43,6 +43,10 @@ TEST(EncodePng, RefusalsAreErrors) {
   ASSERT_FALSE(no_width);
   EXPECT_TRUE(no_width.error().message.starts_with("cannot write PNG: ")) << no_width.error().message;
   EXPECT_FALSE(encode_png(4, 4, {}, paint));
+  Result<std::vector<uint8_t>> too_tall = encode_png(1, kMaxPngRows + 1, palette, paint);
+  ASSERT_FALSE(too_tall);
+  EXPECT_EQ(too_tall.error().message, "cannot write PNG: a picture of 1 x 1000001 pixels; at most 1000000 each way");
+  EXPECT_TRUE(encode_png(1, kMaxPngRows, palette, paint));
   EXPECT_FALSE(encode_png(4, 4, std::vector<Rgb>(257), paint));
 }
 

@@ -9,7 +9,10 @@
 #include "font.h"
 #include "load.h"
 #include "preview.h"
+#include "preview_live.h"
+#include "preview_output.h"
 #include "report.h"
+#include "terminal.h"
 
 namespace vl {
 
@@ -21,18 +24,25 @@ bool refused(const Result<T>& result) {
   return !result;
 }
 
+}  // namespace
+
 // A C64 character set, converted as font-convert converts it, or a device
 // font file, taken as font-update takes it; a file long enough to be a
 // character set is one.
-Result<Font> load_font(const std::string& name) {
-  Result<std::vector<uint8_t>> bytes = read_file(name);
+Result<Font> preview_font(const Options& options) {
+  if (options.font.empty()) return builtin_font();
+  Result<std::vector<uint8_t>> bytes = read_file(options.font);
   if (!bytes) return bytes.error();
   if (bytes->size() >= kCharsetBytes) return font_from_charset(*bytes);
   return font_from_file(*bytes);
 }
 
 bool write_picture(const std::vector<ScreenView>& views, const Options& options) {
-  Result<Font> font = options.font.empty() ? Result<Font>(builtin_font()) : load_font(options.font);
+  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) {
+    print_error(*refused);
+    return false;
+  }
+  Result<Font> font = preview_font(options);
   if (refused(font)) return false;
   Result<std::vector<uint8_t>> png = render_png(views, *font, options.scale);
   if (refused(png)) return false;
@@ -40,6 +50,8 @@ bool write_picture(const std::vector<ScreenView>& views, const Options& options)
   if (failure) print_error(*failure);
   return !failure;
 }
+
+namespace {
 
 // One configuration with the screens chosen from it.
 struct Shown {
@@ -63,7 +75,9 @@ std::optional<Shown> compose_file(const std::string& name, const Options& option
 
 bool run_preview(const Invocation& invocation) {
   const Options& options = invocation.options;
+  if (options.watch || !options.html.empty()) return run_live_preview(invocation);
   const bool several = invocation.arguments.size() > 1;
+  const Markers markers = output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii;
   bool all_shown = true;
   std::string text;
   std::vector<ScreenView> pictured;
@@ -76,7 +90,7 @@ bool run_preview(const Invocation& invocation) {
     } else {
       if (!text.empty()) text += '\n';
       if (several) text += "==> " + name + " <==\n";
-      text += render_text(shown->config, shown->views);
+      text += render_text(shown->config, shown->views, markers);
     }
   }
   // A picture is drawn only of everything asked for; text shows what it can.

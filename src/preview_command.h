@@ -3,7 +3,12 @@
 // the screens live in the core.
 #pragma once
 
+#include <vector>
+
 #include "commands.h"
+#include "diagnostic.h"
+#include "font.h"
+#include "preview.h"
 
 namespace vl {
 
@@ -12,5 +17,11 @@ namespace vl {
 // there are several, or, with --png, as one PNG picture of them all. A file
 // that is refused fails the run; the text shows the others all the same.
 bool run_preview(const Invocation& invocation);
+
+// The font of --font, or the built-in one.
+Result<Font> preview_font(const Options& options);
+
+// The picture of --png; prints why it is not written.
+bool write_picture(const std::vector<ScreenView>& views, const Options& options);
 
 }  // namespace vl

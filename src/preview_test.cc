@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "builtin_font.h"
 #include "image.h"
 #include "parser.h"
 #include "test_support.h"
@@ -221,21 +223,22 @@ TEST(Picture, CellsShowTheirGlyphs) {
   const Config config = parse("screen write 0 0 \" AZ\" write 29 50 \"~\x7F\" write 12 20 \"a\x01\" write 13 0 3");
   for (uint32_t scale : {1u, 3u}) {
     const Picture shown = picture(config, font, static_cast<int>(scale));
+    const uint32_t top = kCaptionHeight * scale;
     auto glyph = [&](char c) { return &font[(static_cast<uint8_t>(c) - 32) * kGlyphBytes]; };
-    expect_cell(shown, scale, 0, 0, 0, glyph(' '), kGlyphColour);
-    expect_cell(shown, scale, 0, 0, 1, glyph('A'), kGlyphColour);
-    expect_cell(shown, scale, 0, 0, 2, glyph('Z'), kGlyphColour);
-    expect_cell(shown, scale, 0, 29, 50, glyph('~'), kGlyphColour);
-    expect_cell(shown, scale, 0, 29, 51, glyph('\x7F'), kGlyphColour);
-    expect_cell(shown, scale, 0, 12, 20, glyph('a'), kGlyphColour);
+    expect_cell(shown, scale, top, 0, 0, glyph(' '), kGlyphColour);
+    expect_cell(shown, scale, top, 0, 1, glyph('A'), kGlyphColour);
+    expect_cell(shown, scale, top, 0, 2, glyph('Z'), kGlyphColour);
+    expect_cell(shown, scale, top, 29, 50, glyph('~'), kGlyphColour);
+    expect_cell(shown, scale, top, 29, 51, glyph('\x7F'), kGlyphColour);
+    expect_cell(shown, scale, top, 12, 20, glyph('a'), kGlyphColour);
     const uint8_t none[8] = {};
-    expect_cell(shown, scale, 0, 12, 22, none, kGlyphColour);
+    expect_cell(shown, scale, top, 12, 22, none, kGlyphColour);
     // The markers: no glyph's colour, and something drawn.
     for (auto [row, col] : {std::pair{12u, 21u}, std::pair{13u, 1u}}) {
       bool marked = false;
       for (uint32_t y = 0; y < 8 * scale; ++y) {
         for (uint32_t x = 0; x < 8 * scale; ++x) {
-          const Rgb pixel = shown.at(col * 8 * scale + x, row * 8 * scale + y);
+          const Rgb pixel = shown.at(col * 8 * scale + x, top + row * 8 * scale + y);
           EXPECT_FALSE(pixel == kGlyphColour);
           marked = marked || !(pixel == kScreenColour);
         }
@@ -253,10 +256,10 @@ TEST(Picture, ScreensOneBelowTheOther) {
     std::vector<uint8_t> screens;
     uint32_t width, height;
   } cases[] = {
-      {1, {0}, 416, 240},
-      {3, {0}, 1248, 720},
-      {2, {}, 832, 480 + 4 + 480},
-      {1, {1, 0, 1}, 416, 3 * 240 + 2 * 2},
+      {1, {0}, 416, 250},
+      {3, {0}, 1248, 750},
+      {2, {}, 832, 500 + 4 + 500},
+      {1, {1, 0, 1}, 416, 3 * 250 + 2 * 2},
   };
   for (const auto& c : cases) {
     const Picture shown = picture(config, font, c.scale, c.screens);
@@ -264,10 +267,47 @@ TEST(Picture, ScreensOneBelowTheOther) {
     EXPECT_EQ(shown.height, c.height);
   }
   const Picture both = picture(config, font, 2);
-  const uint32_t second = 480 + 4;
-  for (uint32_t y = 480; y < second; ++y) EXPECT_EQ(both.at(0, y), kGapColour);
-  expect_cell(both, 2, 0, 0, 0, &font[('A' - 32) * kGlyphBytes], kGlyphColour);
-  expect_cell(both, 2, second, 29, 51, &font[('B' - 32) * kGlyphBytes], kGlyphColour);
+  const uint32_t second = 500 + 4;
+  for (uint32_t y = 500; y < second; ++y) EXPECT_EQ(both.at(0, y), kGapColour);
+  expect_cell(both, 2, 20, 0, 0, &font[('A' - 32) * kGlyphBytes], kGlyphColour);
+  expect_cell(both, 2, second + 20, 29, 51, &font[('B' - 32) * kGlyphBytes], kGlyphColour);
+}
+
+// Each screen's caption in the built-in font, whatever font draws the
+// screen: its number, its mode, the list each sample runs.
+TEST(Picture, CaptionsNameScreenModeAndChoices) {
+  const Config config = parse("screen always sample 3 4 when 10 write 0 0 \"X\" sample 5\nscreen manual");
+  const std::vector<ScreenView> shown = views(config, {1, 0}, {{0, 2}});
+  EXPECT_EQ(shown[0].caption, "screen 1 (manual)");
+  EXPECT_EQ(shown[1].caption, "screen 0 (always) when 0=10 1=0");
+
+  const Picture drawn = picture(config, generated_font(), 1, {0});
+  const std::string_view text = "screen 0 (always) when 0=00 1=0";
+  for (uint32_t y = 0; y < kCaptionHeight; ++y) {
+    for (uint32_t x = 0; x < kScreenWidth; ++x) {
+      const size_t k = x / 8;
+      const uint8_t bits = y == 0 || y > 8 || k >= text.size() ? 0 : builtin_font()[(text[k] - 32) * kGlyphBytes + y - 1];
+      ASSERT_EQ(drawn.at(x, y), bits & (0x80 >> x % 8) ? kCaptionColour : kGapColour) << x << "," << y;
+    }
+  }
+}
+
+// A picture that libpng would refuse is refused first, naming the limit.
+TEST(Picture, TallerThanAPngCanBe) {
+  const Config config = parse("screen");
+  const std::vector<ScreenView> many(497, views(config)[0]);
+  Result<std::vector<uint8_t>> png = render_png(many, builtin_font(), 8);
+  ASSERT_FALSE(png);
+  EXPECT_EQ(png.error().message,
+            "a picture of 497 screens at scale 8 would be 1001936 pixels high; a PNG file holds at most 1000000: "
+            "show fewer screens (--screen) or choose a smaller --scale");
+}
+
+TEST(Text, AsciiMarkersWhereTheTerminalLacksUtf8) {
+  const Config config = parse("screen write 0 0 3 write 0 3 \"A\x01\"");
+  const std::string text = render_text(config, views(config), Markers::kAscii);
+  EXPECT_NE(text.find("|###A?"), std::string::npos) << text;
+  EXPECT_EQ(std::ranges::count_if(text, [](char c) { return static_cast<uint8_t>(c) >= 0x80; }), 0);
 }
 
 }  // namespace

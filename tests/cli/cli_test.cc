@@ -256,6 +256,25 @@ INSTANTIATE_TEST_SUITE_P(
         // A picture is drawn only of every file asked for.
         Case{"picture_of_several_with_one_missing", {"preview", "example.conf", "missing.conf", "--png", "out.png"}, 1,
              "", "missing.conf: No such file or directory\n"},
+        // A mistyped output name must not turn a configuration into a picture.
+        Case{"picture_over_a_configuration", {"preview", "example.conf", "--png", "example.conf"}, 1, "",
+             "error: example.conf: not a PNG picture, and --png replaces only a PNG picture; name a new file\n"},
+        Case{"page_over_a_configuration", {"preview", "example.conf", "--html", "example.bin"}, 1, "",
+             "error: example.bin: not an HTML page, and --html replaces only an HTML page; name a new file\n"},
+        Case{"picture_too_tall", {"preview", "many.conf", "many.conf", "--png", "out.png", "--scale", "8"}, 1, "",
+             "error: a picture of 500 screens at scale 8 would be 1007984 pixels high; a PNG file holds at most "
+             "1000000: show fewer screens (--screen) or choose a smaller --scale\n",
+             "", Output::kCaptured, {{"many.conf", [] {
+               std::string text;
+               for (int k = 0; k < 250; ++k) text += "screen\n";
+               return text;
+             }()}}},
+        Case{"page_of_two_files", {"preview", "example.conf", "example.bin", "--html", "page.html"}, 1, "",
+             "error: --html shows one file: name one\n"},
+        Case{"watch_of_standard_input", {"preview", "-", "--watch"}, 1, "",
+             "error: --watch follows a file as it is saved, not standard input: name the file\n"},
+        Case{"watch_of_a_picture_on_standard_output", {"preview", "example.conf", "--watch", "--png", "-"}, 1, "",
+             "error: --watch writes the picture again at every save: name a file for --png\n"},
         Case{"font_short_to_font_update", {"font-update", "short.bin"}, 1, "",
              "error: font file must be at least 768 bytes\n", "", Output::kCaptured,
              {{"short.bin", std::string(767, '\0')}}}),
@@ -497,7 +516,8 @@ TEST_F(CommandLine, PreviewAsPicture) {
   EXPECT_EQ(to_stdout.status, 0);
   expect_run({"preview", "example.conf", "--png", "b.png", "--scale", "1"}, 0, "", "");
   EXPECT_EQ(to_stdout.out, workspace_.read("b.png"));
-  EXPECT_EQ(png_size(to_stdout.out), std::make_pair(416u, 482u));
+  // Two screens, each under a caption of 10 rows, 2 rows apart.
+  EXPECT_EQ(png_size(to_stdout.out), std::make_pair(416u, 2 * 250u + 2));
 
   // A C64 character set gives the picture of the font converted from it.
   expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
@@ -514,7 +534,7 @@ TEST_F(CommandLine, PreviewOfSeveralFiles) {
              "==> example.conf <==\n" + kPreview + "\n==> example.bin <==\n" + kPreview,
              "missing.conf: No such file or directory\n");
   expect_run({"preview", "example.conf", "example.bin", "--png", "two.png", "--scale", "1"}, 0, "", "");
-  EXPECT_EQ(png_size(workspace_.read("two.png")), std::make_pair(416u, 4 * 240u + 3 * 2u));
+  EXPECT_EQ(png_size(workspace_.read("two.png")), std::make_pair(416u, 4 * 250u + 3 * 2u));
 }
 
 // Text and image of every example show the same screens.

@@ -1,0 +1,12 @@
+// The preview as a page (--html) and the preview that follows a file as it
+// is saved (--watch): one file, drawn to the terminal, the picture and the
+// page asked for, again after every save until Ctrl-C.
+#pragma once
+
+#include "commands.h"
+
+namespace vl {
+
+bool run_live_preview(const Invocation& invocation);
+
+}  // namespace vl

@@ -1,0 +1,158 @@
+// The preview page in headless Chromium: its screens equal the PNG pixel
+// for pixel, a toggle redraws as --when composes, the page lists warnings
+// and memory, and a watched page follows the script written beside it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "process.h"
+#include "workspace.h"
+
+namespace vl::test {
+namespace {
+
+// A text's bytes as the page's data holds them.
+std::string codes(const std::string& text) {
+  std::string list;
+  for (char c : text) list += (list.empty() ? "[" : ",") + std::to_string(c);
+  return list + "]";
+}
+
+// The version of the data in a page's script.
+std::string version(const std::string& script) {
+  const size_t at = script.find("\"version\":") + 10;
+  return script.substr(at, script.find(',', at) - at);
+}
+
+class Browser : public testing::Test {
+ protected:
+  void SetUp() override {
+    workspace_.copy_from(VL_EXAMPLES_DIR);
+    workspace_.write("example.conf", read_whole(VL_CLI_DATA "/example.conf"));
+    workspace_.write("charset.bin", read_whole(VL_CLI_DATA "/charset.bin"));
+  }
+
+  RunResult tool(std::vector<std::string> args) { return workspace_.run(args); }
+
+  std::vector<std::string> chromium(const std::vector<std::string>& flags, const std::string& page,
+                                    const std::string& fragment) {
+    std::vector<std::string> argv = {"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
+                                     "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                     "--force-color-profile=srgb", "--virtual-time-budget=3000"};
+    argv.insert(argv.end(), flags.begin(), flags.end());
+    argv.push_back("file://" + workspace_.path(page) + (fragment.empty() ? "" : "#" + fragment));
+    return argv;
+  }
+
+  // The page's window, exactly as large as the picture, as a PNG file.
+  Pixels screenshot(const std::string& page, const std::string& fragment, const Pixels& size) {
+    const std::string shot = workspace_.path("shot.png");
+    std::filesystem::remove(shot);
+    const std::string window = "--window-size=" + std::to_string(size.width) + "," + std::to_string(size.height);
+    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({window, "--screenshot=" + shot}, page, fragment)), 0);
+    return decode_png(shot);
+  }
+
+  std::string dom(const std::string& page, const std::string& fragment) {
+    const std::string out = workspace_.path("dom.html");
+    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({"--dump-dom"}, page, fragment), out), 0);
+    return read_whole(out);
+  }
+
+  Workspace workspace_;
+};
+
+// The screens as the page draws them, in its screenshot mode ("shot" in the
+// fragment: nothing but the screens, stacked as in the picture), against
+// the PNG of the same states at the same scale.
+TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
+  const struct {
+    const char* name;
+    std::vector<std::string> page;  // the arguments that make the page
+    std::string fragment;
+    std::vector<std::string> picture;  // those of the PNG that shows the same
+  } cases[] = {
+      {"every screen as it starts", {"example.conf"}, "", {"example.conf"}},
+      {"states from the fragment", {"example.conf"}, "s1.0=11", {"example.conf", "--when", "0=11"}},
+      {"states from --when", {"example.conf", "--when", "0=01"}, "", {"example.conf", "--when", "0=01"}},
+      {"a toggle clicked", {"example.conf"}, "click=1.0.1", {"example.conf", "--when", "0=01"}},
+      {"two toggles, the fragment's state first",
+       {"example.conf"}, "s1.0=10&click=1.0.1", {"example.conf", "--when", "0=11"}},
+      {"a font, a scale, one screen",
+       {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin"}, "s1.0=11",
+       {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin", "--when", "0=11"}},
+      {"a larger example at scale 1", {"arcade.conf", "--scale", "1"}, "", {"arcade.conf", "--scale", "1"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> page = {"preview"}, picture = {"preview"};
+    page.insert(page.end(), c.page.begin(), c.page.end());
+    picture.insert(picture.end(), c.picture.begin(), c.picture.end());
+    page.insert(page.end(), {"--html", "page.html"});
+    picture.insert(picture.end(), {"--png", "want.png"});
+    ASSERT_EQ(tool(page).status, 0) << c.name;
+    ASSERT_EQ(tool(picture).status, 0) << c.name;
+    const Pixels want = decode_png(workspace_.path("want.png"));
+    ASSERT_GT(want.width, 0u) << c.name;
+    const Pixels shown = screenshot("page.html", "shot&" + c.fragment, want);
+    EXPECT_EQ(shown.width, want.width) << c.name;
+    EXPECT_EQ(shown.height, want.height) << c.name;
+    EXPECT_TRUE(shown == want) << c.name;
+  }
+}
+
+// A click keeps the new state in the fragment; the page lists the warnings
+// with their lines and the memory report.
+TEST_F(Browser, StatesWarningsAndMemory) {
+  workspace_.write("wide.conf", "screen\n  write 0 60 \"A\"\n  sample 3\n    when 1 write 1 0 \"B\"\n");
+  ASSERT_EQ(tool({"preview", "wide.conf", "--html", "page.html"}).status, 0);
+  const std::string page = dom("page.html", "click=0.0.0");
+  EXPECT_NE(page.find("s0.0=1"), std::string::npos) << page;
+  EXPECT_NE(page.find("data-caption=\"screen 0 (manual) when 0=1\""), std::string::npos) << page;
+  EXPECT_NE(page.find("warning: line 2: write starts at column 60; a row ends at column 51"), std::string::npos)
+      << page;
+  EXPECT_NE(page.find("of 16384 bytes used"), std::string::npos);
+  EXPECT_NE(page.find("of 4096 bytes used"), std::string::npos);
+}
+
+// An image gives the page of the text that convert prints for it.
+TEST_F(Browser, AnImageGivesThePageOfItsText) {
+  for (const char* example : {"arcade.conf", "example.conf", "studio.conf"}) {
+    ASSERT_EQ(tool({"convert", example, "x.bin"}).status, 0);
+    ASSERT_EQ(tool({"convert", "x.bin", "x.conf"}).status, 0);
+    ASSERT_EQ(tool({"preview", "x.bin", "--html", "from-image.html"}).status, 0);
+    ASSERT_EQ(tool({"preview", "x.conf", "--html", "from-text.html"}).status, 0);
+    std::string from_image = workspace_.read("from-image.html"), from_text = workspace_.read("from-text.html");
+    for (size_t at; (at = from_image.find("x.bin")) != std::string::npos;) from_image.replace(at, 5, "x.conf");
+    EXPECT_EQ(from_image, from_text) << example;
+  }
+}
+
+// A watched page takes its data from the script beside it, which every save
+// rewrites: a page written before the save shows the new screens, with the
+// states of its fragment, and the errors of a broken save.
+TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
+  const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
+  Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", "page.html"});
+  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find(codes("FIRST")) != std::string::npos; }));
+  const std::string first_page = workspace_.read("page.html");
+  save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
+  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find(codes("SECOND")) != std::string::npos; }));
+  workspace_.write("page.html", first_page);
+
+  std::string shown = dom("page.html", "s0.0=1");
+  EXPECT_NE(shown.find("data-version=\"" + version(workspace_.read("page.html.js")) + "\""), std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("data-caption=\"screen 0 (manual) when 0=1\""), std::string::npos) << shown;
+
+  save_by_rename(path, "screen\n  bogus\n");
+  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find("error: line 2") != std::string::npos; }));
+  workspace_.write("page.html", first_page);
+  shown = dom("page.html", "");
+  EXPECT_NE(shown.find("<li class=\"error\">error: line 2"), std::string::npos) << shown;
+  EXPECT_EQ(watch.interrupt(), 0);
+}
+
+}  // namespace
+}  // namespace vl::test
