@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <ranges>
 
 #include "files_system.h"
 #include "platform.h"
@@ -85,10 +84,7 @@ uint64_t name_hash(std::string_view name) {
 
 std::string hex_digits(uint64_t value) {
   std::string digits(16, '0');
-  for (char& digit : digits | std::views::reverse) {
-    digit = "0123456789abcdef"[value & 15];
-    value >>= 4;
-  }
+  for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 15];
   return digits;
 }
 
