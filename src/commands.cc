@@ -17,29 +17,32 @@ namespace vl {
 
 namespace {
 
-bool run_help(const Invocation& invocation);
+Failure run_help(const Invocation& invocation);
 
 constexpr CommandSpec kCommands[] = {
     {"configure", 4, {"an input file"}, "[configure] <infile|->", "read/parse configuration and flash to eeprom",
-     run_configure},
+     DeviceNeed::kAny, run_configure},
     {"convert", 4, {"an input file", "an output file"}, "convert [<infile>|-] [<outfile>|-]",
-     "convert configuration to/from binary/text format", run_convert},
-    {"update", 0, {"a firmware file"}, "update <firmware>", "update firmware from Intel HEX file", run_update},
+     "convert configuration to/from binary/text format", DeviceNeed::kNothing, run_convert},
+    {"update", 0, {"a firmware file"}, "update <firmware>", "update firmware from Intel HEX file",
+     DeviceNeed::kBootloader, run_update},
     {"font-convert", 0, {"a character set file", "an output file"}, "font-convert <infile> <outfile>",
-     "convert C64 charset to vistalume font file", run_font_convert},
+     "convert C64 charset to vistalume font file", DeviceNeed::kNothing, run_font_convert},
     {"font-update", 0, {"a font file"}, "font-update <infile>", "install font from vistalume font file",
-     run_font_update},
+     DeviceNeed::kBootloader, run_font_update},
     {"save", 0, {"an output file"}, "save [config|firmware|font] <outfile|->",
-     "save the device's configuration (the default), firmware or font", run_save, true},
+     "save the device's configuration (the default), firmware or font", DeviceNeed::kBootloader, run_save, true},
     {"preview", 0, {"a configuration file"},
      "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K] [--html OUT] [--watch]",
-     "show the screens of configurations as text or as a PNG picture", run_preview, true},
-    {"identify", 2, {}, "identify", "report firmware version and build date", run_identify},
-    {"boot", 1, {}, "boot", "make device enter bootloader mode", run_boot},
-    {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", run_reset},
-    {"list", 0, {}, "list", "list attached devices: place on the bus, mode, USB ID, serial number", run_list},
-    {"help", 0, {"a command"}, "help [COMMAND]", "show this help, or the help of a command", run_help, false,
-     true},
+     "show the screens of configurations as text or as a PNG picture", DeviceNeed::kNothing, run_preview, true},
+    {"identify", 2, {}, "identify", "report firmware version and build date", DeviceNeed::kAny, run_identify},
+    {"boot", 1, {}, "boot", "make device enter bootloader mode", DeviceNeed::kFirmware, run_boot},
+    {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", DeviceNeed::kAny,
+     run_reset},
+    {"list", 0, {}, "list", "list attached devices: place on the bus, mode, USB ID, serial number",
+     DeviceNeed::kNothing, run_list},
+    {"help", 0, {"a command"}, "help [COMMAND]", "show this help, or the help of a command", DeviceNeed::kNothing,
+     run_help, false, true},
 };
 
 // Letters inserted, deleted, replaced or swapped with the next one.
@@ -74,6 +77,7 @@ std::vector<std::string_view> likely_meant(std::string_view word) {
 }
 
 const CommandSpec& configure_command() { return kCommands[0]; }
+const CommandSpec& help_command() { return kCommands[std::size(kCommands) - 1]; }
 
 // 0 when a single word is a file to configure from: "-" or a file that can
 // be read; otherwise why not, as an errno value. A directory is no file.
@@ -119,20 +123,14 @@ namespace {
 
 void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
-bool run_help(const Invocation& invocation) {
+Failure run_help(const Invocation& invocation) {
   if (invocation.arguments.empty()) {
     print(help_text());
-    return true;
+    return {};
   }
-  const std::string& word = invocation.arguments[0];
-  const CommandSpec* command = find_command(word);
-  if (!command) {
-    print_error(not_a_command(word));
-    std::fputs(std::string(kTryHelp).c_str(), stderr);
-    return false;
-  }
-  print(command_help(*command));
-  return true;
+  // The word names a command: select_command made sure of it.
+  print(command_help(*find_command(invocation.arguments[0])));
+  return {};
 }
 
 }  // namespace
@@ -156,6 +154,9 @@ Result<Selection> select_command(std::span<const std::string> words) {
     return Error(std::string(command->name) + " needs " + std::string(command->arguments[arguments.size()]));
   if (arguments.size() > wanted && !command->repeats_last)
     return Error("'" + arguments[wanted] + "' is one word too many for " + std::string(command->name));
+  // A mistake in the word after help is a mistake of the command line.
+  if (command == &help_command() && !arguments.empty() && !find_command(arguments[0]))
+    return not_a_command(arguments[0]);
   return Selection{command, {arguments.begin(), arguments.end()}};
 }
 

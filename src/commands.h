@@ -1,6 +1,8 @@
 // Every command of the tool in one table: the words that choose it, its line
-// in the help, and the function that runs it. Adding a command is one row
-// and one function; selection, help and completion follow from the table.
+// in the help, what it needs of the device, and the function that runs it.
+// Adding a command is one row and one function; selection and help follow
+// from the table (the shell completion under completion/ lists the names
+// by hand: add the command there too).
 #pragma once
 
 #include <array>
@@ -10,16 +12,9 @@
 #include <vector>
 
 #include "diagnostic.h"
-#include "options.h"
+#include "invocation.h"
 
 namespace vl {
-
-// What a command is given: the words after its name (or the single file
-// that configures), and the options of the run.
-struct Invocation {
-  std::span<const std::string> arguments;
-  const Options& options;
-};
 
 inline constexpr size_t kMaxArguments = 2;
 
@@ -34,7 +29,8 @@ struct CommandSpec {
   std::array<std::string_view, kMaxArguments> arguments;
   std::string_view usage;  // the help's usage line, after "vistalume "
   std::string_view help;   // the help's description
-  bool (*run)(const Invocation&);
+  DeviceNeed need;
+  CommandRun run;
   // The last argument may be followed by more of its kind.
   bool repeats_last = false;
   // The last argument may be left out.

@@ -4,11 +4,10 @@
 
 namespace vl {
 
-bool report_for_storing(const LoadedConfig& loaded, bool strict) {
-  print_findings(loaded.warnings, strict);
+Failure report_for_storing(const LoadedConfig& loaded, bool strict) {
+  if (!strict) print_warnings(loaded.warnings);
   print_text(memory_report(loaded.memory));
-  print_findings(loaded.capacity, true);
-  return loaded.capacity.empty() && !(strict && !loaded.warnings.empty());
+  return refusal(strict ? all_findings(loaded) : loaded.capacity);
 }
 
 }  // namespace vl

@@ -6,9 +6,8 @@
 
 namespace vl {
 
-// Prints the warnings (errors under --strict), the memory report, then as
-// errors what the device cannot hold. Returns whether the configuration may
-// be sent.
-bool report_for_storing(const LoadedConfig& loaded, bool strict);
+// Prints the warnings and the memory report; what the device cannot hold
+// (and under --strict, the warnings too) refuses the configuration.
+Failure report_for_storing(const LoadedConfig& loaded, bool strict);
 
 }  // namespace vl

@@ -20,11 +20,6 @@ namespace vl {
 
 namespace {
 
-bool failed(const Error& error) {
-  print_error(error);
-  return false;
-}
-
 // Whether an existing regular file holds text rather than an image, and
 // other than `replacement`. A draft with a mistake in it is as precious as a
 // finished configuration. A stream, a device or a pipe is never read, and a
@@ -54,48 +49,48 @@ bool writes_text(const std::string& output, bool input_is_image) {
   return input_is_image;
 }
 
-bool keep_previous(const std::string& output, std::span<const uint8_t> replacement) {
-  if (!holds_other_text(output, replacement)) return true;
+Failure keep_previous(const std::string& output, std::span<const uint8_t> replacement) {
+  if (!holds_other_text(output, replacement)) return {};
   const std::string kept = output + "~";
-  if (Failure failure = copy_file(output, kept)) return failed(*failure);
+  if (Failure failure = copy_file(output, kept)) return failure;
   print_note("kept the previous " + output + " as " + kept);
-  return true;
+  return {};
 }
 
 // The whole input is in memory before the output is written, so a failed
 // conversion leaves an existing output file alone and the input file may
 // also be the output.
-bool run_convert(const Invocation& invocation) {
+Failure run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
   if (input == "-") print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
-  if (!bytes) return failed(bytes.error());
-  if (Failure firmware = not_a_configuration(input, *bytes)) return failed(*firmware);
+  if (!bytes) return bytes.error();
+  if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
   if (output == "-") print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
-  if (!loaded) return failed(loaded.error());
+  if (!loaded) return loaded.error();
   std::vector<uint8_t> content = converted(*loaded, writes_text(output, loaded->from_image));
 
   // Under --strict anything found keeps the output as it was.
-  bool strict = invocation.options.strict;
-  print_findings(loaded->warnings, strict);
-  bool refused = strict && !(loaded->warnings.empty() && loaded->capacity.empty());
-  if (!refused) {
-    if (!keep_previous(output, content)) return false;
-    if (Failure failure = write_file(output, content)) return failed(*failure);
+  if (invocation.options.strict && !(loaded->warnings.empty() && loaded->capacity.empty())) {
+    print_text(memory_report(loaded->memory));
+    return refusal(all_findings(*loaded));
   }
+  print_warnings(loaded->warnings);
+  if (Failure failure = keep_previous(output, content)) return failure;
+  if (Failure failure = write_file(output, content)) return failure;
   print_text(memory_report(loaded->memory));
-  print_findings(loaded->capacity, strict);
-  return !refused;
+  print_warnings(loaded->capacity);
+  return {};
 }
 
 // Read as it stands, the load address would shift every glyph by two rows.
-bool run_font_convert(const Invocation& invocation) {
+Failure run_font_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   Result<std::vector<uint8_t>> file = read_file(input);
-  if (!file) return failed(file.error());
+  if (!file) return file.error();
   std::span<const uint8_t> charset = *file;
   if (invocation.options.load_address && has_load_address(charset)) {
     print_note(input + " holds " + std::to_string(charset.size()) + " bytes: a load address of " +
@@ -104,9 +99,8 @@ bool run_font_convert(const Invocation& invocation) {
     charset = charset.subspan(kLoadAddressBytes);
   }
   Result<Font> font = font_from_charset(charset);
-  if (!font) return failed(font.error());
-  if (Failure failure = write_file(invocation.arguments[1], *font)) return failed(*failure);
-  return true;
+  if (!font) return font.error();
+  return write_file(invocation.arguments[1], *font);
 }
 
 }  // namespace vl

@@ -8,7 +8,7 @@
 #include <span>
 #include <string>
 
-#include "commands.h"
+#include "invocation.h"
 
 namespace vl {
 
@@ -19,11 +19,11 @@ bool writes_text(const std::string& output, bool input_is_image);
 
 // A hand-written configuration, with its comments and symbols, never goes
 // with the file it is in: unless the new content is the same, it is kept as
-// NAME~ first, as private as the file was, whatever its size. False, after
-// saying why, when it could not be kept.
-bool keep_previous(const std::string& output, std::span<const uint8_t> replacement);
+// NAME~ first, as private as the file was, whatever its size; why not,
+// when it could not be kept.
+Failure keep_previous(const std::string& output, std::span<const uint8_t> replacement);
 
-bool run_convert(const Invocation& invocation);
-bool run_font_convert(const Invocation& invocation);
+Failure run_convert(const Invocation& invocation);
+Failure run_font_convert(const Invocation& invocation);
 
 }  // namespace vl

@@ -1,6 +1,5 @@
 #include "device.h"
 
-#include <cstdio>
 
 namespace vl {
 
@@ -52,7 +51,7 @@ const Component& component(DeviceMode mode) {
 }
 
 UsbResult<std::vector<Attached>> attached_devices() {
-  UsbResult<std::vector<UsbAttached>> listed = usb_list(kBothIds);
+  UsbResult<std::vector<UsbAttached>> listed = usb_list(kBothIds, Serials::kRead);
   if (!listed) return listed.error();
   std::vector<Attached> devices;
   for (UsbAttached& usb : *listed) {
@@ -62,10 +61,10 @@ UsbResult<std::vector<Attached>> attached_devices() {
   return devices;
 }
 
+std::string usb_id(UsbIds ids) { return hex(ids.vid, 4).substr(2) + ":" + hex(ids.pid, 4).substr(2); }
+
 std::string describe(const Attached& device) {
-  char ids[16];
-  std::snprintf(ids, sizeof ids, "%04X:%04X", device.usb.ids.vid, device.usb.ids.pid);
-  std::string line = device.usb.place + " " + component(device.mode).name + " " + ids;
+  std::string line = device.usb.place + " " + component(device.mode).name + " " + usb_id(device.usb.ids);
   if (device.usb.serial) line += " " + *device.usb.serial;
   return line;
 }
@@ -78,7 +77,7 @@ bool is_meant(const Attached& device, std::string_view spec) {
 
 std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
   const UsbIds ids[] = {component(mode).ids};
-  UsbResult<std::vector<UsbAttached>> listed = usb_list(ids);
+  UsbResult<std::vector<UsbAttached>> listed = usb_list(ids, Serials::kSkip);
   if (!listed) return std::nullopt;
   for (UsbAttached& usb : *listed) {
     if (usb.place == place) return Attached{std::move(usb), mode};
@@ -86,8 +85,8 @@ std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
   return std::nullopt;
 }
 
-UsbResult<Firmware> Firmware::open(const std::string& place) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids);
+UsbResult<Firmware> Firmware::open(const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids, timeout);
   if (!usb) return usb.error();
   return Firmware(std::move(*usb));
 }
@@ -108,8 +107,8 @@ UsbFailure Firmware::store_configuration(std::span<const uint8_t> image) {
   return usb_.control_out(kStoreConfiguration, 0, image);
 }
 
-UsbResult<Bootloader> Bootloader::open(const std::string& place) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids);
+UsbResult<Bootloader> Bootloader::open(const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids, timeout);
   if (!usb) return usb.error();
   return Bootloader(std::move(*usb));
 }

@@ -40,6 +40,9 @@ struct Attached {
 // Every attached device in either mode, in libusb's order.
 UsbResult<std::vector<Attached>> attached_devices();
 
+// "1D50:6100".
+std::string usb_id(UsbIds ids);
+
 // "1-3 firmware 1D50:6100 A1B2": place, mode, USB ID and serial number.
 std::string describe(const Attached& device);
 
@@ -47,13 +50,14 @@ std::string describe(const Attached& device);
 // serial number, or its serial number as "usb:SERIAL".
 bool is_meant(const Attached& device, std::string_view spec);
 
-// The device at that place in that mode, if it is there now.
+// The device at that place in that mode, if it is there now; its serial
+// number is not read, so that a device still arriving is left alone.
 std::optional<Attached> device_at(const std::string& place, DeviceMode mode);
 
 // The device's application.
 class Firmware {
  public:
-  static UsbResult<Firmware> open(const std::string& place);
+  static UsbResult<Firmware> open(const std::string& place, std::chrono::milliseconds timeout);
 
   UsbFailure enter_bootloader();
   UsbFailure restart();
@@ -72,7 +76,7 @@ class Firmware {
 // and reads the EEPROM. Each request moves at most kMaxRequestBytes.
 class Bootloader {
  public:
-  static UsbResult<Bootloader> open(const std::string& place);
+  static UsbResult<Bootloader> open(const std::string& place, std::chrono::milliseconds timeout);
 
   // Opens every exchange with the bootloader.
   UsbFailure connect();

@@ -3,17 +3,17 @@
 // upload.h.
 #pragma once
 
-#include "commands.h"
+#include "invocation.h"
 
 namespace vl {
 
-bool run_configure(const Invocation& invocation);
-bool run_update(const Invocation& invocation);
-bool run_font_update(const Invocation& invocation);
-bool run_save(const Invocation& invocation);
-bool run_identify(const Invocation& invocation);
-bool run_boot(const Invocation& invocation);
-bool run_reset(const Invocation& invocation);
-bool run_list(const Invocation& invocation);
+Failure run_configure(const Invocation& invocation);
+Failure run_update(const Invocation& invocation);
+Failure run_font_update(const Invocation& invocation);
+Failure run_save(const Invocation& invocation);
+Failure run_identify(const Invocation& invocation);
+Failure run_boot(const Invocation& invocation);
+Failure run_reset(const Invocation& invocation);
+Failure run_list(const Invocation& invocation);
 
 }  // namespace vl

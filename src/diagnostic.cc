@@ -52,6 +52,13 @@ std::string hex(uint64_t value, int digits) {
   return "0x" + text;
 }
 
+Failure refusal(std::span<const Diagnostic> findings) {
+  if (findings.empty()) return {};
+  Error error = findings.front();
+  error.also.insert(error.also.end(), findings.begin() + 1, findings.end());
+  return error;
+}
+
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));

@@ -6,10 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace vl {
 
@@ -25,6 +27,11 @@ struct Diagnostic {
   // refused ("NAME: reason", the way the C library's perror prints) and the
   // language's two terse messages about "when".
   bool plain = false;
+  // Errors that come with this one, each printed on a line of its own after
+  // it: what the failure left undone, a second device that is missing.
+  std::vector<Diagnostic> also;
+  // What the user can do about it, printed last as "hint: ...".
+  std::string hint;
 
   // The message with its place in front: "line 3: ...", "configuration
   // image: byte 7: ...".
@@ -64,5 +71,9 @@ class [[nodiscard]] Result {
 
 // For work that yields nothing but may fail: empty when it succeeded.
 using Failure = std::optional<Error>;
+
+// Findings that refuse a run, as one failure: the first, with the others
+// printed after it; none when there are none.
+Failure refusal(std::span<const Diagnostic> findings);
 
 }  // namespace vl

@@ -66,7 +66,12 @@ int run_command_line(int argc, char* argv[]) {
     }
     return usage_mistake(selection.error());
   }
-  return selection->command->run({selection->arguments, line->options}) ? 0 : 1;
+  const CommandSpec& command = *selection->command;
+  if (Failure failure = command.run({selection->arguments, line->options, command.need})) {
+    print_error(*failure);
+    return 1;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -26,4 +26,10 @@ Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes) {
   return loaded;
 }
 
+std::vector<Diagnostic> all_findings(const LoadedConfig& loaded) {
+  std::vector<Diagnostic> findings = loaded.warnings;
+  findings.insert(findings.end(), loaded.capacity.begin(), loaded.capacity.end());
+  return findings;
+}
+
 }  // namespace vl

@@ -24,6 +24,9 @@ struct LoadedConfig {
   std::vector<Diagnostic> capacity;
 };
 
+// The warnings, then what the device has no room for: what --strict refuses.
+std::vector<Diagnostic> all_findings(const LoadedConfig& loaded);
+
 // An image is told by its magic; any other bytes are configuration text.
 Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes);
 

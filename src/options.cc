@@ -10,6 +10,11 @@
 
 namespace vl {
 
+std::chrono::milliseconds Options::scaled(std::chrono::milliseconds real) const {
+  return std::max(std::chrono::milliseconds(1),
+                  std::chrono::milliseconds(static_cast<long long>(static_cast<double>(real.count()) * time_scale)));
+}
+
 namespace {
 
 using Refusal = std::optional<std::string>;

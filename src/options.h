@@ -1,6 +1,7 @@
 // The options of one run, as the command line gives them.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,11 +36,17 @@ struct Options {
   std::string device;
   // How long to wait for the device to leave or come back.
   double wait_seconds = 9;
+  // Every wait for the device, shortened by tests alone
+  // (VISTALUME_TEST_TIMESCALE); 1 in every real run.
+  double time_scale = 1;
   bool verify = true;  // read an upload back before starting it
   bool backup = true;  // keep what the device held before changing it
   // font-convert: a file of a character set and its two-byte load address
   // is read as one, without the address.
   bool load_address = true;
+
+  // A wait of the device as this run has it: at least a millisecond.
+  std::chrono::milliseconds scaled(std::chrono::milliseconds real) const;
 };
 
 struct OptionSpec {

@@ -30,6 +30,15 @@ bool started_outside_prompt();
 // no home for it.
 std::string state_directory();
 
+// What to do when the device is attached but this user may not open it:
+// the udev rule on Linux, the WinUSB driver on Windows.
+std::string access_hint();
+
+// What to do when no device could be found, where the system hides a
+// device that has no driver for the tool bound to it (Windows); empty
+// elsewhere.
+std::string absence_hint();
+
 // Holds such a window open until a key is pressed.
 void wait_for_key();
 

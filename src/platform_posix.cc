@@ -5,7 +5,18 @@
 #include "platform.h"
 #include "platform_posix.h"
 
+// Where the package installs it; CMake names the installed path.
+#ifndef VISTALUME_UDEV_RULE
+#define VISTALUME_UDEV_RULE "60-vistalume.rules"
+#endif
+
 namespace vl {
+
+std::string access_hint() {
+  return "access denied; install the udev rule " VISTALUME_UDEV_RULE " and replug the device (see 'man vistalume')";
+}
+
+std::string absence_hint() { return ""; }
 
 void use_binary_mode(std::FILE*) {}
 

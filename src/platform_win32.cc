@@ -11,6 +11,19 @@
 
 namespace vl {
 
+namespace {
+
+constexpr const char* kBindWinUsb =
+    "bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for instance with Zadig (see README-Windows.txt)";
+
+}  // namespace
+
+std::string access_hint() { return std::string("access denied; ") + kBindWinUsb; }
+
+// Windows lists a device without WinUSB bound to it under its own driver,
+// which libusb cannot open: it may be the device that was not found.
+std::string absence_hint() { return std::string("if the device is plugged in, ") + kBindWinUsb; }
+
 void use_binary_mode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 std::string state_directory() {

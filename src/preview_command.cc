@@ -16,16 +16,6 @@
 
 namespace vl {
 
-namespace {
-
-template <typename T>
-bool refused(const Result<T>& result) {
-  if (!result) print_error(result.error());
-  return !result;
-}
-
-}  // namespace
-
 // A C64 character set, converted as font-convert converts it, or a device
 // font file, taken as font-update takes it; a file long enough to be a
 // character set is one.
@@ -37,18 +27,13 @@ Result<Font> preview_font(const Options& options) {
   return font_from_file(*bytes);
 }
 
-bool write_picture(const std::vector<ScreenView>& views, const Options& options) {
-  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) {
-    print_error(*refused);
-    return false;
-  }
+Failure write_picture(const std::vector<ScreenView>& views, const Options& options) {
+  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) return refused;
   Result<Font> font = preview_font(options);
-  if (refused(font)) return false;
+  if (!font) return font.error();
   Result<std::vector<uint8_t>> png = render_png(views, *font, options.scale);
-  if (refused(png)) return false;
-  Failure failure = write_file(options.png, *png);
-  if (failure) print_error(*failure);
-  return !failure;
+  if (!png) return png.error();
+  return write_file(options.png, *png);
 }
 
 namespace {
@@ -59,32 +44,32 @@ struct Shown {
   std::vector<ScreenView> views;
 };
 
-// Prints the warnings about the configuration, or why it is refused.
-std::optional<Shown> compose_file(const std::string& name, const Options& options) {
+// Prints the warnings about the configuration; why it is refused.
+Result<Shown> compose_file(const std::string& name, const Options& options) {
   Result<std::vector<uint8_t>> bytes = read_file(name);
-  if (refused(bytes)) return std::nullopt;
+  if (!bytes) return bytes.error();
   Result<LoadedConfig> loaded = load_configuration(*bytes);
-  if (refused(loaded)) return std::nullopt;
+  if (!loaded) return loaded.error();
   print_warnings(loaded->warnings);
   Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);
-  if (refused(views)) return std::nullopt;
+  if (!views) return views.error();
   return Shown{std::move(loaded->config), std::move(*views)};
 }
 
 }  // namespace
 
-bool run_preview(const Invocation& invocation) {
+Failure run_preview(const Invocation& invocation) {
   const Options& options = invocation.options;
   if (options.watch || !options.html.empty()) return run_live_preview(invocation);
   const bool several = invocation.arguments.size() > 1;
   const Markers markers = output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii;
-  bool all_shown = true;
+  std::vector<Error> errors;
   std::string text;
   std::vector<ScreenView> pictured;
   for (const std::string& name : invocation.arguments) {
-    std::optional<Shown> shown = compose_file(name, options);
+    Result<Shown> shown = compose_file(name, options);
     if (!shown) {
-      all_shown = false;
+      errors.push_back(shown.error());
     } else if (!options.png.empty()) {
       pictured.insert(pictured.end(), shown->views.begin(), shown->views.end());
     } else {
@@ -94,10 +79,12 @@ bool run_preview(const Invocation& invocation) {
     }
   }
   // A picture is drawn only of everything asked for; text shows what it can.
-  if (!options.png.empty()) return all_shown && write_picture(pictured, options);
-  Failure failure = write_file("-", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
-  if (failure) print_error(*failure);
-  return all_shown && !failure;
+  if (!options.png.empty()) {
+    if (errors.empty()) return write_picture(pictured, options);
+  } else if (Failure failure = write_file("-", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
+    errors.push_back(*failure);
+  }
+  return refusal(errors);
 }
 
 }  // namespace vl

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "commands.h"
+#include "invocation.h"
 #include "diagnostic.h"
 #include "font.h"
 #include "preview.h"
@@ -16,12 +16,12 @@ namespace vl {
 // input), as text frames on standard output, under each file's name when
 // there are several, or, with --png, as one PNG picture of them all. A file
 // that is refused fails the run; the text shows the others all the same.
-bool run_preview(const Invocation& invocation);
+Failure run_preview(const Invocation& invocation);
 
 // The font of --font, or the built-in one.
 Result<Font> preview_font(const Options& options);
 
-// The picture of --png; prints why it is not written.
-bool write_picture(const std::vector<ScreenView>& views, const Options& options);
+// The picture of --png; why it is not written.
+Failure write_picture(const std::vector<ScreenView>& views, const Options& options);
 
 }  // namespace vl

@@ -70,9 +70,9 @@ class LivePreview {
   LivePreview(const Invocation& invocation, Font font)
       : name_(invocation.arguments[0]), options_(invocation.options), font_(font) {}
 
-  // Reads the file and draws it everywhere asked for; false when anything
-  // failed.
-  bool draw(const Result<std::vector<uint8_t>>& bytes, ScreenInPlace* screen) {
+  // Reads the file and draws it everywhere asked for; what failed, if
+  // anything did.
+  Failure draw(const Result<std::vector<uint8_t>>& bytes, ScreenInPlace* screen) {
     PreviewReading reading;
     if (bytes) {
       reading = read_for_preview(*bytes, options_);
@@ -81,32 +81,29 @@ class LivePreview {
     }
     if (screen) screen->show(reading.config ? render_text(*reading.config, reading.views, markers()) : "");
     print_warnings(reading.warnings);
-    for (const Error& error : reading.errors) print_error(error);
-    bool drawn = reading.errors.empty();
-    if (!options_.png.empty() && reading.config) drawn = write_picture(reading.views, options_) && drawn;
+    std::vector<Error> errors = reading.errors;
+    if (!options_.png.empty() && reading.config) {
+      if (Failure failure = write_picture(reading.views, options_)) errors.push_back(*failure);
+    }
     // A single run writes no page of errors; a watched page shows them.
-    if (!options_.html.empty() && (reading.config || options_.watch)) drawn = write_page(reading) && drawn;
-    return drawn;
+    if (!options_.html.empty() && (reading.config || options_.watch)) {
+      if (Failure failure = write_page(reading)) errors.push_back(*failure);
+    }
+    return refusal(errors);
   }
 
  private:
   static Markers markers() { return output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii; }
 
-  bool write_page(const PreviewReading& reading) {
+  Failure write_page(const PreviewReading& reading) {
     const PageContent content = page_content(name_, reading);
     const PageLook look{&font_, options_.scale};
     std::string follow;
     if (options_.watch) {
       follow = follow_name(options_.html);
-      if (Failure failure = write_file(follow, bytes_of(render_page_script(content, look)))) return complain(*failure);
+      if (Failure failure = write_file(follow, bytes_of(render_page_script(content, look)))) return failure;
     }
-    Failure failure = write_file(options_.html, bytes_of(render_page(content, look, base_name(follow))));
-    return failure ? complain(*failure) : true;
-  }
-
-  static bool complain(const Error& error) {
-    print_error(error);
-    return false;
+    return write_file(options_.html, bytes_of(render_page(content, look, base_name(follow))));
   }
 
   std::string name_;
@@ -114,7 +111,8 @@ class LivePreview {
   Font font_;
 };
 
-bool watch(LivePreview& preview, const std::string& name, bool to_terminal) {
+// Failures show in place of the screens until the next good save.
+Failure watch(LivePreview& preview, const std::string& name, bool to_terminal) {
   InterruptCatcher interrupt;
   std::optional<ScreenInPlace> screen;
   if (to_terminal) screen.emplace();
@@ -123,32 +121,25 @@ bool watch(LivePreview& preview, const std::string& name, bool to_terminal) {
     const FileStamp before = file_stamp(name);
     if (tracker.look(before)) {
       Result<std::vector<uint8_t>> bytes = read_file(name);
-      if (tracker.read_settled(before, file_stamp(name))) preview.draw(bytes, screen ? &*screen : nullptr);
+      if (tracker.read_settled(before, file_stamp(name))) {
+        if (Failure failure = preview.draw(bytes, screen ? &*screen : nullptr)) print_error(*failure);
+      }
     }
     std::this_thread::sleep_for(tracker.settling() ? kSettleInterval : kLookInterval);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool run_live_preview(const Invocation& invocation) {
+Failure run_live_preview(const Invocation& invocation) {
   const Options& options = invocation.options;
-  if (Failure refused = check_outputs(invocation)) {
-    print_error(*refused);
-    return false;
-  }
+  if (Failure refused = check_outputs(invocation)) return refused;
   if (options.watch && !options.html.empty()) {
-    if (Failure refused = check_follow_script(follow_name(options.html))) {
-      print_error(*refused);
-      return false;
-    }
+    if (Failure refused = check_follow_script(follow_name(options.html))) return refused;
   }
   Result<Font> font = preview_font(options);
-  if (!font) {
-    print_error(font.error());
-    return false;
-  }
+  if (!font) return font.error();
   LivePreview preview(invocation, *font);
   const std::string& name = invocation.arguments[0];
   // Without --png or --html a watch draws in the terminal.

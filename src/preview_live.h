@@ -3,10 +3,10 @@
 // page asked for, again after every save until Ctrl-C.
 #pragma once
 
-#include "commands.h"
+#include "invocation.h"
 
 namespace vl {
 
-bool run_live_preview(const Invocation& invocation);
+Failure run_live_preview(const Invocation& invocation);
 
 }  // namespace vl

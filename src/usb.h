@@ -3,6 +3,7 @@
 // every failure comes back as a UsbError whose message the caller may show.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -18,7 +19,7 @@ struct libusb_device_handle;
 namespace vl {
 
 // Every transfer waits this long for the device before it fails.
-inline constexpr unsigned kUsbTimeoutMs = 5000;
+inline constexpr std::chrono::milliseconds kUsbTimeout{5000};
 
 // A transfer that moved fewer bytes than it should have.
 inline constexpr int kUsbShortTransfer = 1;
@@ -54,15 +55,20 @@ struct UsbAttached {
   std::optional<UsbError> unreadable;
 };
 
+// Whether a listing opens each device to read its serial number: looking
+// for a device that is arriving must not talk to it.
+enum class Serials { kRead, kSkip };
+
 // Every attached device with one of these IDs, in libusb's order.
-UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids);
+UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids, Serials serials);
 
 // One device, open from open() until it is destroyed. It owns its own libusb
 // context, so that nothing of it outlives the handle.
 class UsbDevice {
  public:
-  // The device with these IDs at that place, as it is attached now.
-  static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids);
+  // The device with these IDs at that place, as it is attached now; each
+  // transfer waits up to timeout for it.
+  static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids, std::chrono::milliseconds timeout);
 
   // A vendor request to the device that sends data (or none). Moving fewer
   // bytes than given is a failure too.
@@ -80,6 +86,7 @@ class UsbDevice {
   // Declared in this order so that the handle closes before the context ends.
   std::unique_ptr<libusb_context, ContextExit> context_;
   std::unique_ptr<libusb_device_handle, HandleClose> handle_;
+  unsigned timeout_ms_ = 0;
 };
 
 }  // namespace vl
