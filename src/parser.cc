@@ -62,8 +62,8 @@ class Parser {
   bool parse_control(size_t keyword);
   bool parse_screen(size_t keyword);
   bool parse_sample(size_t keyword);
-  bool parse_command(CommandList& list);
-  bool set_text(Command& command, std::string_view text);
+  bool parse_command(ScreenCommandList& list);
+  bool set_text(ScreenCommand& command, std::string_view text);
   bool check_pin(uint8_t pin);
   bool check_control_screens();
 
@@ -267,7 +267,7 @@ bool Parser::parse_sample(size_t keyword) {
     ++i_;
   }
   Sample& sample = screen.samples.emplace_back(std::move(pins));
-  CommandList* current = &sample.command_lists.front();
+  ScreenCommandList* current = &sample.command_lists.front();
   while (std::optional<Keyword> next = parse_keyword(word())) {
     if (*next == Keyword::kWhen) {
       const size_t when = i_++;
@@ -291,9 +291,9 @@ bool Parser::parse_sample(size_t keyword) {
 }
 
 // Reads a command from its keyword on: [ROW] [COL] [TEXT or LEN].
-bool Parser::parse_command(CommandList& list) {
+bool Parser::parse_command(ScreenCommandList& list) {
   if (!room(list.commands.size(), i_, "commands in one list")) return false;
-  Command command;
+  ScreenCommand command;
   command.line = line_of(i_);
   command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
   ++i_;
@@ -323,7 +323,7 @@ bool Parser::parse_command(CommandList& list) {
 
 // A text of spaces only makes the command a clear of that width; any other
 // text is pooled once by content.
-bool Parser::set_text(Command& command, std::string_view text) {
+bool Parser::set_text(ScreenCommand& command, std::string_view text) {
   if (is_blank(text)) {
     if (text.size() > kMaxTextBytes) {
       return fail_at_word(i_, "clear of more than " + std::to_string(kMaxTextBytes) + " columns");

@@ -32,7 +32,7 @@ class ParserTest : public testing::Test {
     for (int i = 0; i < count; ++i) text.append(line_text).append("\n");
     return text;
   }
-  const Command& OwnCommand(size_t screen, size_t index) const {
+  const ScreenCommand& OwnCommand(size_t screen, size_t index) const {
     return config_.screens.at(screen).commands.commands.at(index);
   }
 
@@ -56,12 +56,12 @@ TEST_F(ParserTest, Example) {
   EXPECT_EQ(sample.pins, (std::vector<uint8_t>{0, 1}));
   ASSERT_EQ(sample.command_lists.size(), 4u);
   EXPECT_TRUE(sample.command_lists[2].commands.empty());
-  const Command& clear = sample.command_lists[0].commands.at(0);
+  const ScreenCommand& clear = sample.command_lists[0].commands.at(0);
   EXPECT_EQ(clear.action, kClear);
   EXPECT_EQ(clear.row, 4);
   EXPECT_EQ(clear.len, 7);
   EXPECT_FALSE(clear.string.has_value());
-  const Command& failed = sample.command_lists[3].commands.at(0);
+  const ScreenCommand& failed = sample.command_lists[3].commands.at(0);
   EXPECT_EQ(failed.action, kWrite);
   EXPECT_EQ(failed.row, 4);
   EXPECT_EQ(failed.string, 3);
@@ -343,7 +343,7 @@ TEST_F(ParserTest, Commands) {
   };
   ASSERT_EQ(config_.screens[0].commands.commands.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    const Command& command = OwnCommand(0, i);
+    const ScreenCommand& command = OwnCommand(0, i);
     EXPECT_EQ(command.action, expected[i].action) << i;
     EXPECT_EQ(command.row, expected[i].row) << i;
     EXPECT_EQ(command.col, expected[i].col) << i;

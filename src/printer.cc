@@ -38,7 +38,7 @@ std::string binary(uint8_t value) {
   return digits;
 }
 
-void print_command(const Config& config, const Command& command, std::string& out) {
+void print_command(const Config& config, const ScreenCommand& command, std::string& out) {
   if (command.action != kWrite && command.action != kClear) return;
   out += command.action == kWrite ? "write " : "clear ";
   append_number(out, command.row);
@@ -56,8 +56,8 @@ void print_command(const Config& config, const Command& command, std::string& ou
   out += '\n';
 }
 
-void print_list(const Config& config, const CommandList& list, std::string& out) {
-  for (const Command& command : list.commands) print_command(config, command, out);
+void print_list(const Config& config, const ScreenCommandList& list, std::string& out) {
+  for (const ScreenCommand& command : list.commands) print_command(config, command, out);
 }
 
 void print_sample(const Config& config, const Sample& sample, std::string& out) {
@@ -65,7 +65,7 @@ void print_sample(const Config& config, const Sample& sample, std::string& out) 
   for (uint8_t pin : sample.pins) print_pin(pin, out);
   out += '\n';
   for (size_t v = 0; v < sample.command_lists.size(); ++v) {
-    const CommandList& list = sample.command_lists[v];
+    const ScreenCommandList& list = sample.command_lists[v];
     if (list.commands.empty()) continue;
     out += "when " + binary(static_cast<uint8_t>(v)) + "\n";
     print_list(config, list, out);
