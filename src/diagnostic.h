@@ -21,9 +21,9 @@ struct Diagnostic {
   std::string message;  // without a prefix, a place or a line end
   int line = 0;         // the line of a text it concerns, from 1; 0 for none
   std::optional<size_t> byte;  // the offset into an image it concerns
-  // Printed as it stands, without "error: " or a place: a file the system
-  // refused ("NAME: reason", the way the C library's perror prints) and the
-  // language's two terse messages about "when".
+  // A file the system refused, or another run holds: "NAME: reason", the
+  // way the C library's perror prints, so printed as it stands, without
+  // "error: " or a place.
   bool plain = false;
 
   // The message with its place in front: "line 3: ...", "configuration
