@@ -377,12 +377,6 @@ Result<Config> parse_config(std::string_view text) {
   return parse_config(text, warnings);
 }
 
-std::optional<uint8_t> parse_number(std::string_view word, int base) {
-  std::optional<int32_t> whole = parse_whole_number(word, base);
-  if (!whole) return std::nullopt;
-  return static_cast<uint8_t>(*whole & 0xFF);
-}
-
 std::optional<int32_t> parse_whole_number(std::string_view word, int base) {
   size_t i = word.find_first_not_of(kWhiteSpace);
   if (i == std::string_view::npos) return std::nullopt;

@@ -234,6 +234,11 @@ TEST_F(ParserTest, Numbers) {
   EXPECT_EQ(config_.timeout, 255);
   MustParse("timeout 256");
   EXPECT_EQ(config_.timeout, 0);
+  // The cut comes after saturating at the signed 32-bit range.
+  MustParse("timeout 4294967296");
+  EXPECT_EQ(config_.timeout, 255);
+  MustParse("timeout -4294967295");
+  EXPECT_EQ(config_.timeout, 0);
   MustParse("timeout later");
   EXPECT_EQ(config_.timeout, 100);
   MustParse("timeout");
@@ -244,7 +249,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
   struct Case {
     std::string_view word;
     int base;
-    std::optional<uint8_t> value;
+    std::optional<int64_t> value;
   };
   const Case cases[] = {
       {"12", 0, 12},
@@ -254,7 +259,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {"\v\f\r 7", 0, 7},
       {"0x1F", 0, 31},
       {"0X1f", 0, 31},
-      {"-0x10", 0, 240},
+      {"-0x10", 0, -16},
       {"0x", 0, 0},
       {"0xg", 0, 0},
       {"010", 0, 8},
@@ -263,21 +268,21 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {"0b101", 2, 0},
       {"101", 2, 5},
       {"11111111", 2, 255},
-      {"100000000", 2, 0},
-      {"-1", 2, 255},
+      {"100000000", 2, 256},
+      {"-1", 2, -1},
       {"2", 2, std::nullopt},
       {"0x1", 2, 0},
-      {"-1", 0, 255},
-      {"256", 0, 0},
+      {"-1", 0, -1},
+      {"256", 0, 256},
       {"-0", 0, 0},
-      // The 8-bit cut comes after saturating at the signed 32-bit range.
-      {"2147483392", 0, 0},
-      {"4294967296", 0, 255},
-      {"0x80000000", 0, 255},
-      {"99999999999999999999999", 0, 255},
-      {"-2147483647", 0, 1},
-      {"-4294967295", 0, 0},
-      {"-99999999999999999999999", 0, 0},
+      // Saturated at the signed 32-bit range.
+      {"2147483392", 0, 2147483392},
+      {"4294967296", 0, 2147483647},
+      {"0x80000000", 0, 2147483647},
+      {"99999999999999999999999", 0, 2147483647},
+      {"-2147483647", 0, -2147483647},
+      {"-4294967295", 0, -2147483648LL},
+      {"-99999999999999999999999", 0, -2147483648LL},
       {"", 0, std::nullopt},
       {"-", 0, std::nullopt},
       {"+-1", 0, std::nullopt},
@@ -286,7 +291,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {" ", 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_number(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
+    EXPECT_EQ(parse_whole_number(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
   }
 }
 
