@@ -1,6 +1,7 @@
 #include "diagnostic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,13 @@ std::string hex(uint64_t value, int digits) {
   std::string text;
   for (; value != 0 || digits > 0; value >>= 4, --digits) text.insert(text.begin(), "0123456789ABCDEF"[value & 0xF]);
   return "0x" + text;
+}
+
+std::string binary(uint64_t value, size_t digits) {
+  std::string text;
+  for (size_t k = std::max({digits, static_cast<size_t>(std::bit_width(value)), size_t{1}}); k-- > 0;)
+    text += (value >> k) & 1 ? '1' : '0';
+  return text;
 }
 
 Error system_error(const std::string& name, int error_number) {

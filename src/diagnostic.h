@@ -41,6 +41,10 @@ std::string quoted(std::string_view word);
 // as messages name a byte ("0x0A") or an address ("0x1F00").
 std::string hex(uint64_t value, int digits = 2);
 
+// value in binary digits, at least digits of them and as many as it needs,
+// as the language writes a sample's pin states ("when 01").
+std::string binary(uint64_t value, size_t digits);
+
 // "NAME: reason" for the system's error number.
 Error system_error(const std::string& name, int error_number);
 

@@ -20,13 +20,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The image gives a text's length, and a clear's width, one byte.
 constexpr size_t kMaxTextBytes = 255;
 
-// value in binary with the given number of digits, at least one.
-std::string binary(size_t value, size_t digits) {
-  std::string text;
-  for (size_t digit = std::max<size_t>(digits, 1); digit-- > 0;) text += (value >> digit & 1) ? '1' : '0';
-  return text;
-}
-
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;

@@ -1,7 +1,6 @@
 #include "preview.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -31,13 +30,6 @@ std::optional<CellRun> cell_run(const Config& config, const ScreenCommand& comma
 
 void overlay(std::span<const CellRun> runs, ScreenCells& cells) {
   for (const CellRun& run : runs) std::ranges::copy(run.cells, cells[run.row].begin() + run.col);
-}
-
-// At least digits binary digits, and as many as value needs.
-std::string binary(uint8_t value, size_t digits) {
-  std::string text;
-  for (size_t k = std::max<size_t>({digits, std::bit_width(value), 1}); k-- > 0;) text += (value >> k) & 1 ? '1' : '0';
-  return text;
 }
 
 std::string mode_name(uint8_t mode) {

@@ -2,8 +2,13 @@
 
 #include <string_view>
 
+#include "diagnostic.h"
+
 namespace vl {
 namespace {
+
+// The digits of a sample's state, however few pins the sample has.
+constexpr size_t kWhenDigits = 8;
 
 void append_number(std::string& out, unsigned number) { out += std::to_string(number); }
 
@@ -27,15 +32,6 @@ void escape(std::string_view text, std::string& out) {
     if (byte == '\\' || byte == '"') out += '\\';
     out += byte;
   }
-}
-
-// The eight binary digits of value, most significant first.
-std::string binary(uint8_t value) {
-  std::string digits(8, '0');
-  for (int k = 0; k < 8; ++k) {
-    if (value & (0x80 >> k)) digits[k] = '1';
-  }
-  return digits;
 }
 
 void print_command(const Config& config, const ScreenCommand& command, std::string& out) {
@@ -67,7 +63,7 @@ void print_sample(const Config& config, const Sample& sample, std::string& out) 
   for (size_t v = 0; v < sample.command_lists.size(); ++v) {
     const ScreenCommandList& list = sample.command_lists[v];
     if (list.commands.empty()) continue;
-    out += "when " + binary(static_cast<uint8_t>(v)) + "\n";
+    out += "when " + binary(v, kWhenDigits) + "\n";
     print_list(config, list, out);
   }
 }
