@@ -201,8 +201,7 @@ TEST(Help, OfACommandGivesItsUsageAndOptions) {
 }
 
 TEST(Completion, OffersEveryCommandOfTheTable) {
-  std::ifstream file(VL_COMPLETION);
-  std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string script = test::read_whole(VL_COMPLETION);
   const std::string marker = "local commands='";
   size_t start = script.find(marker);
   ASSERT_NE(start, std::string::npos);

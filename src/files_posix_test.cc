@@ -37,8 +37,8 @@ std::vector<uint8_t> all_bytes(size_t size) {
 }
 
 std::vector<uint8_t> contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = test::read_whole(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 void put(const fs::path& path, std::string_view text) {
