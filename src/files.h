@@ -21,7 +21,8 @@ inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
 // "--" a name such as "-x.conf" is a file.
 bool names_standard_stream(std::string_view filename);
 
-// The bytes of a file; "-" means standard input, read to its end. A file larger than kMaxFileBytes is refused as too large.
+// The bytes of a file; "-" means standard input, read to its end. A file
+// larger than kMaxFileBytes is refused as too large.
 Result<std::vector<uint8_t>> read_file(const std::string& filename);
 // At most the first `most` bytes of a file, to see what it holds without
 // reading all of it.

@@ -45,7 +45,8 @@ constexpr double kLongestWait = 3600;
 // An empty name would quietly mean "whichever device is attached".
 Failure set_device(Options& options, std::string_view value) {
   const std::string_view named = value.starts_with("usb:") ? value.substr(4) : value;
-  if (named.empty()) return Error("--device '" + std::string(value) + "': a place on the bus or a serial number is needed");
+  if (named.empty())
+    return Error("--device '" + std::string(value) + "': a place on the bus or a serial number is needed");
   options.device = value;
   return std::nullopt;
 }
