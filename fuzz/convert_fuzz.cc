@@ -54,9 +54,9 @@ struct Shown {
 
 uint8_t shown_mode(uint8_t mode) { return mode >= kManual && mode <= kAlways ? mode : uint8_t{kManual}; }
 
-ShownList shown(const Config& config, const CommandList& list) {
+ShownList shown(const Config& config, const ScreenCommandList& list) {
   ShownList commands;
-  for (const Command& command : list.commands) {
+  for (const ScreenCommand& command : list.commands) {
     if (command.action != kWrite && command.action != kClear) continue;
     ShownCommand c{command.action, command.row, command.col, command.len, std::nullopt};
     if (command.action == kWrite && command.string) {
@@ -81,7 +81,7 @@ Shown shown(const Config& config) {
     ShownScreen s{shown_mode(screen.mode), shown(config, screen.commands), {}};
     for (const Sample& sample : screen.samples) {
       ShownSample t{sample.pins, {}};
-      for (const CommandList& list : sample.command_lists) t.lists.push_back(shown(config, list));
+      for (const ScreenCommandList& list : sample.command_lists) t.lists.push_back(shown(config, list));
       s.samples.push_back(t);
     }
     result.screens.push_back(s);

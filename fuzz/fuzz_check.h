@@ -41,9 +41,9 @@ inline void check_limits(const Config& config) {
   VL_FUZZ_CHECK(config.controls.size() <= kMaxEntries);
   VL_FUZZ_CHECK(config.screens.size() <= kMaxEntries);
   for (const std::string& text : config.strings) VL_FUZZ_CHECK(text.size() <= 255);
-  auto check_list = [&](const CommandList& list) {
+  auto check_list = [&](const ScreenCommandList& list) {
     VL_FUZZ_CHECK(list.commands.size() <= kMaxEntries);
-    for (const Command& command : list.commands) {
+    for (const ScreenCommand& command : list.commands) {
       VL_FUZZ_CHECK(command.row < kNumRows);
       VL_FUZZ_CHECK(command.len <= 255);
       if (command.string) VL_FUZZ_CHECK(*command.string < config.strings.size());
@@ -61,7 +61,7 @@ inline void check_limits(const Config& config) {
       VL_FUZZ_CHECK(sample.pins.size() <= kMaxSamplePins);
       VL_FUZZ_CHECK(sample.command_lists.size() == size_t{1} << sample.pins.size());
       for (uint8_t pin : sample.pins) VL_FUZZ_CHECK(pin < kNumPins);
-      for (const CommandList& list : sample.command_lists) check_list(list);
+      for (const ScreenCommandList& list : sample.command_lists) check_list(list);
     }
   }
 }

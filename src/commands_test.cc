@@ -1,9 +1,11 @@
 #include "commands.h"
 
 #include "help.h"
+#include "options.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,7 +123,7 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
   const struct {
     std::string word;
     std::string expected;
-    bool plain;
+    bool file_error;
   } cases[] = {
       {"bakcup.conf", "bakcup.conf: No such file or directory", true},
       {"rady.conf", "rady.conf: No such file or directory", true},
@@ -136,16 +138,54 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
   for (const auto& c : cases) {
     Result<Selection> selection = select_command(std::vector<std::string>{c.word});
     EXPECT_EQ(select({c.word}), c.expected) << c.word;
-    EXPECT_EQ(!selection && selection.error().plain, c.plain) << c.word;
+    EXPECT_EQ(!selection && selection.error().file_error, c.file_error) << c.word;
   }
 }
 
-TEST(Help, ListsEveryCommandOfTheTable) {
-  std::string help = help_text();
+// The exact text is compared in the command-line cases (expected/help.out);
+// here the faults a new command or option could bring: a line missing,
+// doubled or out of order, and a column out of line.
+size_t count_of(const std::string& text, const std::string& line) {
+  size_t count = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+  return count;
+}
+
+TEST(Help, ShowsEachCommandOnceInTheTablesOrder) {
+  const std::string help = help_text();
+  size_t usage_after = 0, entry_after = help.find("\n  Commands:\n");
+  ASSERT_NE(entry_after, std::string::npos);
   for (const CommandSpec& command : command_table()) {
-    EXPECT_NE(help.find("      vistalume " + std::string(command.usage) + "\n"), std::string::npos) << command.name;
-    EXPECT_NE(help.find("      " + std::string(command.name) + " "), std::string::npos) << command.name;
+    const std::string usage = "\n      vistalume " + std::string(command.usage) + "\n";
+    EXPECT_EQ(count_of(help, usage), 1u) << command.name;
+    size_t at = help.find(usage);
+    EXPECT_GT(at, usage_after) << command.name;
+    usage_after = at;
+    const std::string entry = "\n      " + std::string(command.name) + " ";
+    at = help.find(entry, entry_after);
+    EXPECT_NE(at, std::string::npos) << command.name;
+    EXPECT_EQ(count_of(help.substr(entry_after), entry), 1u) << command.name;
+    entry_after = at;
   }
+}
+
+TEST(Help, ListsEachOptionOnceWithItsDescriptionInOneColumn) {
+  const std::string help = help_text();
+  const size_t start = help.find("\n  Options:\n"), end = help.find("\n  Commands:\n");
+  ASSERT_LT(start, end);
+  const std::string section = help.substr(start, end - start);
+  std::set<size_t> columns;
+  for (const OptionSpec& option : option_table()) {
+    const std::string long_name = "--" + std::string(option.long_name) + " ";
+    EXPECT_EQ(count_of(section, long_name), 1u) << long_name;
+    const size_t at = section.find(long_name);
+    if (at == std::string::npos) continue;
+    const size_t line_start = section.rfind('\n', at) + 1;
+    const std::string line = section.substr(line_start, section.find('\n', at) - line_start);
+    EXPECT_TRUE(line.ends_with(" : " + std::string(option.help))) << line;
+    columns.insert(line.find(" : "));
+  }
+  EXPECT_EQ(columns.size(), 1u);
 }
 
 TEST(Help, OfACommandGivesItsUsageAndOptions) {
@@ -161,8 +201,7 @@ TEST(Help, OfACommandGivesItsUsageAndOptions) {
 }
 
 TEST(Completion, OffersEveryCommandOfTheTable) {
-  std::ifstream file(VL_COMPLETION);
-  std::string script((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string script = test::read_whole(VL_COMPLETION);
   const std::string marker = "local commands='";
   size_t start = script.find(marker);
   ASSERT_NE(start, std::string::npos);

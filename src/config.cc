@@ -19,7 +19,7 @@ uint8_t Config::add_string(std::string_view text) {
   return static_cast<uint8_t>(strings.size() - 1);
 }
 
-void Config::set_string(Command& command, uint8_t index) const {
+void Config::set_string(ScreenCommand& command, uint8_t index) const {
   command.string = index;
   command.len = static_cast<uint16_t>(strings[index].size());
 }

@@ -38,7 +38,7 @@ inline constexpr uint8_t kFirstGlyph = 32;
 inline constexpr uint8_t kLastGlyph = 127;
 inline constexpr bool has_glyph(uint8_t byte) { return byte >= kFirstGlyph && byte <= kLastGlyph; }
 
-struct Command {
+struct ScreenCommand {
   uint8_t action = 0;
   uint8_t row = 0;
   uint8_t col = 0;
@@ -47,8 +47,8 @@ struct Command {
   int line = 0;  // the line of the text it was read from; 0 from an image
 };
 
-struct CommandList {
-  std::vector<Command> commands;
+struct ScreenCommandList {
+  std::vector<ScreenCommand> commands;
 };
 
 // Pins sampled together; command_lists[v] holds the commands for pin state v.
@@ -58,7 +58,7 @@ struct Sample {
   explicit Sample(std::vector<uint8_t> sampled);
 
   std::vector<uint8_t> pins;
-  std::vector<CommandList> command_lists;
+  std::vector<ScreenCommandList> command_lists;
 };
 
 struct Control {
@@ -69,7 +69,7 @@ struct Control {
 
 struct Screen {
   uint8_t mode = kManual;
-  CommandList commands;  // the screen's own commands, which depend on no pin
+  ScreenCommandList commands;  // the screen's own commands, which depend on no pin
   std::vector<Sample> samples;
 };
 
@@ -84,7 +84,7 @@ struct Config {
   uint8_t add_string(std::string_view text);
   // Refers command to pooled text index (which must exist) and takes its
   // length.
-  void set_string(Command& command, uint8_t index) const;
+  void set_string(ScreenCommand& command, uint8_t index) const;
 };
 
 }  // namespace vl

@@ -25,7 +25,7 @@ TEST(Config, SetStringTakesTheTextsLength) {
   Config config;
   config.add_string("");
   config.add_string("HELLO");
-  Command command;
+  ScreenCommand command;
   command.len = 99;
   config.set_string(command, 1);
   EXPECT_EQ(command.string, 1);

@@ -42,7 +42,7 @@ std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
 }  // namespace
 
 bool writes_text(const std::string& output, bool input_is_image) {
-  if (output != "-") {
+  if (!names_standard_stream(output)) {
     if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
     if (has_suffix_ignoring_case(output, ".bin")) return false;
   }
@@ -63,11 +63,11 @@ Failure keep_previous(const std::string& output, std::span<const uint8_t> replac
 Failure run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
-  if (input == "-") print_text("Reading from stdin...\n");
+  if (names_standard_stream(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
-  if (output == "-") print_text("Writing to stdout...\n");
+  if (names_standard_stream(output)) print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) return loaded.error();

@@ -188,7 +188,7 @@ Failure write_saved(const SaveRequest& request, std::span<const uint8_t> content
     if (Failure failure = keep_previous(request.file, content)) return failure;
   }
   if (Failure failure = write_file(request.file, content)) return failure;
-  const std::string where = request.file == "-" ? "standard output" : request.file;
+  const std::string where = names_standard_stream(request.file) ? "standard output" : request.file;
   print_note("saved " + std::to_string(content.size()) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
              " to " + where);
   return {};
@@ -321,7 +321,7 @@ Result<std::vector<uint8_t>> read_upload(const std::string& name, Failure (*refu
 
 Failure run_configure(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
-  if (input == "-") print_text("Reading from stdin...\n");
+  if (names_standard_stream(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
@@ -372,7 +372,7 @@ Failure run_save(const Invocation& invocation) {
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;
-  std::FILE* identification = request->file == "-" ? stderr : stdout;
+  std::FILE* identification = names_standard_stream(request->file) ? stderr : stdout;
   Failure back = session->start_application(*bootloader, "", identification);
   return saved ? saved : back;
 }

@@ -1,6 +1,7 @@
 #include "diagnostic.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -59,10 +60,17 @@ Failure refusal(std::span<const Diagnostic> findings) {
   return error;
 }
 
+std::string binary(uint64_t value, size_t digits) {
+  std::string text;
+  for (size_t k = std::max({digits, static_cast<size_t>(std::bit_width(value)), size_t{1}}); k-- > 0;)
+    text += (value >> k) & 1 ? '1' : '0';
+  return text;
+}
+
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
-  error.plain = true;
+  error.file_error = true;
   return error;
 }
 

@@ -23,10 +23,10 @@ struct Diagnostic {
   std::string message;  // without a prefix, a place or a line end
   int line = 0;         // the line of a text it concerns, from 1; 0 for none
   std::optional<size_t> byte;  // the offset into an image it concerns
-  // Printed as it stands, without "error: " or a place: a file the system
-  // refused ("NAME: reason", the way the C library's perror prints) and the
-  // language's two terse messages about "when".
-  bool plain = false;
+  // A file the system refused, or another run holds: "NAME: reason", the
+  // way the C library's perror prints, so printed as it stands, without
+  // "error: " or a place.
+  bool file_error = false;
   // Errors that come with this one, each printed on a line of its own after
   // it: what the failure left undone, a second device that is missing.
   std::vector<Diagnostic> also;
@@ -47,6 +47,10 @@ std::string quoted(std::string_view word);
 // value in upper-case hexadecimal after "0x", with at least digits digits,
 // as messages name a byte ("0x0A") or an address ("0x1F00").
 std::string hex(uint64_t value, int digits = 2);
+
+// value in binary digits, at least digits of them and as many as it needs,
+// as the language writes a sample's pin states ("when 01").
+std::string binary(uint64_t value, size_t digits);
 
 // "NAME: reason" for the system's error number.
 Error system_error(const std::string& name, int error_number);

@@ -60,7 +60,7 @@ int run_command_line(int argc, char* argv[]) {
   Result<Selection> selection = select_command(line->words);
   if (!selection) {
     // A file that cannot be read is no mistake of the command line.
-    if (selection.error().plain) {
+    if (selection.error().file_error) {
       print_error(selection.error());
       return 1;
     }

@@ -23,14 +23,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 constexpr int kStandardOutput = 1;
 constexpr int kStandardError = 2;
 
-// Only "-" itself: after "--" a name such as "-x.conf" is a file.
-bool names_standard_input(const std::string& filename) { return filename == "-"; }
-
 // The descriptor that a name of a standard stream stands for. Opening
 // /dev/stdout anew would truncate a file that the shell appends to, and
 // fails for a pipe where /proc is missing.
 std::optional<int> standard_stream(const std::string& filename) {
-  if (filename == "-" || filename == "/dev/stdout") return kStandardOutput;
+  if (names_standard_stream(filename) || filename == "/dev/stdout") return kStandardOutput;
   if (filename == "/dev/stderr") return kStandardError;
   constexpr std::string_view kNumbered = "/dev/fd/";
   if (!filename.starts_with(kNumbered)) return std::nullopt;
@@ -65,7 +62,7 @@ bool read_all(std::FILE* in, std::vector<uint8_t>& data, size_t most) {
 Result<std::vector<uint8_t>> read_up_to(const std::string& filename, size_t most) {
   errno = 0;
   std::vector<uint8_t> data;
-  if (names_standard_input(filename)) {
+  if (names_standard_stream(filename)) {
     use_binary_mode(stdin);
     if (!read_all(stdin, data, most)) return system_error(filename, errno);
     return data;
@@ -101,6 +98,8 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
   return read_up_to(filename, most);
 }
 
+bool names_standard_stream(std::string_view filename) { return filename == "-"; }
+
 bool is_standard_stream(const std::string& filename) { return standard_stream(filename).has_value(); }
 
 Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
@@ -132,7 +131,7 @@ std::string temporary_name(const std::string& target, std::string_view separator
 
 Error temporary_in_use(const std::string& filename, const std::string& temporary) {
   Error error(filename + ": another run is writing this file (through " + temporary + ")");
-  error.plain = true;
+  error.file_error = true;
   return error;
 }
 

@@ -37,8 +37,8 @@ std::vector<uint8_t> all_bytes(size_t size) {
 }
 
 std::vector<uint8_t> contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
+  const std::string bytes = test::read_whole(path);
+  return {bytes.begin(), bytes.end()};
 }
 
 void put(const fs::path& path, std::string_view text) {
@@ -112,7 +112,7 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
     Result<std::vector<uint8_t>> data = read_file(c.name);
     ASSERT_FALSE(data);
     EXPECT_EQ(data.error().message, c.message);
-    EXPECT_TRUE(data.error().plain);
+    EXPECT_TRUE(data.error().file_error);
   }
 }
 

@@ -24,12 +24,12 @@ constexpr size_t kTextEndBytes = 1;
 // screen names, clear as well as write.
 std::bitset<kNumRows> rows_used(const Screen& screen) {
   std::bitset<kNumRows> rows;
-  auto add = [&rows](const CommandList& list) {
-    for (const Command& command : list.commands) rows.set(command.row);
+  auto add = [&rows](const ScreenCommandList& list) {
+    for (const ScreenCommand& command : list.commands) rows.set(command.row);
   };
   add(screen.commands);
   for (const Sample& sample : screen.samples) {
-    for (const CommandList& list : sample.command_lists) add(list);
+    for (const ScreenCommandList& list : sample.command_lists) add(list);
   }
   return rows;
 }
@@ -48,13 +48,13 @@ std::string report_line(std::string_view memory, size_t used, int capacity) {
 
 }  // namespace
 
-size_t footprint(const Command&) { return kCommandBytes; }
+size_t footprint(const ScreenCommand&) { return kCommandBytes; }
 
-size_t sparse_footprint(const CommandList& list) { return kListBytes + kReferenceBytes * list.commands.size(); }
+size_t sparse_footprint(const ScreenCommandList& list) { return kListBytes + kReferenceBytes * list.commands.size(); }
 
-size_t footprint(const CommandList& list) {
+size_t footprint(const ScreenCommandList& list) {
   size_t bytes = sparse_footprint(list);
-  for (const Command& command : list.commands) bytes += footprint(command);
+  for (const ScreenCommand& command : list.commands) bytes += footprint(command);
   return bytes;
 }
 
@@ -62,7 +62,7 @@ size_t footprint(const Control& control) { return kControlBytes + control.screen
 
 size_t footprint(const Sample& sample) {
   size_t bytes = kSampleBytes + kReferenceBytes * (sample.pins.size() + sample.command_lists.size());
-  for (const CommandList& list : sample.command_lists) bytes += sparse_footprint(list);
+  for (const ScreenCommandList& list : sample.command_lists) bytes += sparse_footprint(list);
   return bytes;
 }
 

@@ -16,10 +16,10 @@ inline constexpr int kSramBytes = 16384;
 inline constexpr int kEepromBytes = 4096;
 
 // Bytes of SRAM each record takes.
-size_t footprint(const Command& command);
-size_t footprint(const CommandList& list);
+size_t footprint(const ScreenCommand& command);
+size_t footprint(const ScreenCommandList& list);
 // A list that only refers to its commands, which live elsewhere.
-size_t sparse_footprint(const CommandList& list);
+size_t sparse_footprint(const ScreenCommandList& list);
 size_t footprint(const Control& control);
 size_t footprint(const Sample& sample);
 // A screen also pays a reference for every control that drives it.

@@ -8,8 +8,8 @@
 namespace vl {
 namespace {
 
-Command at_row(uint8_t row) {
-  Command command;
+ScreenCommand at_row(uint8_t row) {
+  ScreenCommand command;
   command.action = kClear;
   command.row = row;
   return command;
@@ -33,7 +33,7 @@ TEST(Footprint, OneTextAndOneWriteCost966) {
   Config config;
   config.add_string("HELLO");
   Screen screen;
-  Command write = at_row(4);
+  ScreenCommand write = at_row(4);
   write.action = kWrite;
   config.set_string(write, 0);
   screen.commands.commands = {write};
@@ -48,7 +48,7 @@ TEST(Footprint, ScreenCostsByItsParts) {
   sample_with_command.command_lists[1].commands = {at_row(2)};
   struct Case {
     const char* name;
-    std::vector<Command> own;
+    std::vector<ScreenCommand> own;
     std::vector<Sample> samples;
     size_t bytes;
   };
@@ -83,7 +83,7 @@ TEST(Footprint, SampleCountsItsListsSparse) {
 }
 
 TEST(Footprint, CommandListFullAndSparse) {
-  CommandList list;
+  ScreenCommandList list;
   list.commands = {at_row(0), at_row(1), at_row(2)};
   EXPECT_EQ(footprint(list.commands[0]), size_t{7});
   EXPECT_EQ(sparse_footprint(list), size_t{1 + 6});

@@ -18,7 +18,7 @@ void put(std::vector<uint8_t>& out, size_t value) {
   out.push_back(static_cast<uint8_t>(value));
 }
 
-void write_command(const Command& command, std::vector<uint8_t>& out) {
+void write_command(const ScreenCommand& command, std::vector<uint8_t>& out) {
   put(out, command.action);
   put(out, command.row);
   put(out, command.col);
@@ -26,15 +26,15 @@ void write_command(const Command& command, std::vector<uint8_t>& out) {
   put(out, command.string.value_or(kNoString));
 }
 
-void write_list(const CommandList& list, std::vector<uint8_t>& out) {
+void write_list(const ScreenCommandList& list, std::vector<uint8_t>& out) {
   put(out, list.commands.size());
-  for (const Command& command : list.commands) write_command(command, out);
+  for (const ScreenCommand& command : list.commands) write_command(command, out);
 }
 
 void write_sample(const Sample& sample, std::vector<uint8_t>& out) {
   put(out, sample.pins.size());
   out.insert(out.end(), sample.pins.begin(), sample.pins.end());
-  for (const CommandList& list : sample.command_lists) write_list(list, out);
+  for (const ScreenCommandList& list : sample.command_lists) write_list(list, out);
 }
 
 void write_screen(const Screen& screen, std::vector<uint8_t>& out) {
@@ -160,7 +160,7 @@ class ImageReader {
     return true;
   }
 
-  bool read_command(Command& command, const Config& config) {
+  bool read_command(ScreenCommand& command, const Config& config) {
     uint8_t len;
     uint8_t string;
     if (!next(command.action, "a command")) return false;
@@ -184,11 +184,11 @@ class ImageReader {
     return true;
   }
 
-  bool read_command_list(CommandList& list, const Config& config) {
+  bool read_command_list(ScreenCommandList& list, const Config& config) {
     uint8_t count;
     if (!next(count, "the number of commands")) return false;
     list.commands.resize(count);
-    for (Command& command : list.commands) {
+    for (ScreenCommand& command : list.commands) {
       if (!read_command(command, config)) return false;
     }
     return true;
@@ -207,7 +207,7 @@ class ImageReader {
       if (!read_pin(pin)) return false;
     }
     sample = Sample(std::move(pins));
-    for (CommandList& list : sample.command_lists) {
+    for (ScreenCommandList& list : sample.command_lists) {
       if (!read_command_list(list, config)) return false;
     }
     return true;

@@ -15,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 const Bytes kHiImage = {0x56, 0x4C, 0x64, 0x01, 0x02, 0x48, 0x49, 0x00, 0x01,
                         0x01, 0x01, 0x01, 0x02, 0x03, 0x02, 0x00, 0x00};
 
-Command write_of(const Config& config, uint8_t string, uint8_t row, uint8_t col) {
-  Command command;
+ScreenCommand write_of(const Config& config, uint8_t string, uint8_t row, uint8_t col) {
+  ScreenCommand command;
   command.action = kWrite;
   command.row = row;
   command.col = col;
@@ -24,8 +24,8 @@ Command write_of(const Config& config, uint8_t string, uint8_t row, uint8_t col)
   return command;
 }
 
-Command clear_of(uint8_t row, uint8_t col, uint16_t len) {
-  Command command;
+ScreenCommand clear_of(uint8_t row, uint8_t col, uint16_t len) {
+  ScreenCommand command;
   command.action = kClear;
   command.row = row;
   command.col = col;
@@ -55,11 +55,11 @@ Config rich_config() {
 
   Screen first;
   first.mode = kAlways;
-  Command textless;
+  ScreenCommand textless;
   textless.action = kWrite;
   textless.row = 29;
   textless.len = 4;
-  Command odd_action = clear_of(3, 0, 5);
+  ScreenCommand odd_action = clear_of(3, 0, 5);
   odd_action.action = 7;
   first.commands.commands = {write_of(config, 0, 0, 0), clear_of(1, 2, 300), textless,
                              odd_action};
@@ -133,7 +133,7 @@ TEST(ImageRead, WorkedExampleGivesTheModelBack) {
   EXPECT_EQ(screen.mode, kManual);
   EXPECT_TRUE(screen.samples.empty());
   ASSERT_EQ(screen.commands.commands.size(), 1u);
-  const Command& command = screen.commands.commands[0];
+  const ScreenCommand& command = screen.commands.commands[0];
   EXPECT_EQ(command.action, kWrite);
   EXPECT_EQ(command.row, 2);
   EXPECT_EQ(command.col, 3);
@@ -206,7 +206,7 @@ TEST(ImageRead, WriteWithoutTextHasNoString) {
   Result<Config> read = read_image(image);
   ASSERT_TRUE(read) << read.error().located();
   const Config& config = *read;
-  const Command& command = config.screens[0].commands.commands[0];
+  const ScreenCommand& command = config.screens[0].commands.commands[0];
   EXPECT_EQ(command.action, kWrite);
   EXPECT_EQ(command.string, std::nullopt);
   EXPECT_EQ(command.len, 7);

@@ -152,7 +152,7 @@ TEST(ReadHex, Refuses) {
     ASSERT_FALSE(r.image) << refusal.text;
     EXPECT_EQ(r.image.error().located(), refusal.error) << refusal.text;
     // Only the missing end names the file, as the system's errors do.
-    EXPECT_EQ(r.image.error().plain, refusal.error == kInvalid) << refusal.text;
+    EXPECT_EQ(r.image.error().file_error, refusal.error == kInvalid) << refusal.text;
     EXPECT_EQ(r.warnings, refusal.warnings) << refusal.text;
   }
 }
@@ -199,8 +199,7 @@ class ObjcopyHex : public testing::Test {
     const std::string command = "objcopy -I binary -O ihex --change-addresses " +
                                 std::to_string(address) + " " + bin.string() + " " + hex.string();
     EXPECT_EQ(std::system(command.c_str()), 0) << "needs objcopy (binutils): " << command;
-    std::ifstream in(hex, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return test::read_whole(hex);
   }
 
   static void ExpectImage(const std::string& text, const std::vector<uint8_t>& bytes,

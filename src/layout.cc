@@ -11,10 +11,10 @@ namespace {
 
 constexpr int kLastColumn = kRowBytes - 1;
 
-std::string action_name(const Command& command) { return command.action == kClear ? "clear" : "write"; }
+std::string action_name(const ScreenCommand& command) { return command.action == kClear ? "clear" : "write"; }
 
 // Why the command's cells do not all lie on the row, if they do not.
-std::string column_problem(const Command& command) {
+std::string column_problem(const ScreenCommand& command) {
   if (command.col > kLastColumn) {
     return action_name(command) + " starts at column " + std::to_string(command.col) + "; a row ends at column " +
            std::to_string(kLastColumn);
@@ -65,7 +65,7 @@ std::string name_without_glyph(std::string_view text, size_t& size) {
 
 // The first character of the text that the font cannot show, where it
 // would be on the row, and how many more bytes have no glyph.
-std::string glyph_problem(const Command& command, const Config& config) {
+std::string glyph_problem(const ScreenCommand& command, const Config& config) {
   if (command.action != kWrite || !command.string || *command.string >= config.strings.size()) return "";
   const std::string_view text = config.strings[*command.string];
   const auto first = std::ranges::find_if_not(text, [](char byte) { return has_glyph(static_cast<unsigned char>(byte)); });
@@ -93,15 +93,15 @@ class LayoutCheck {
       const Screen& shown = config_.screens[screen];
       check(shown.commands, screen, number);
       for (const Sample& sample : shown.samples) {
-        for (const CommandList& list : sample.command_lists) check(list, screen, number);
+        for (const ScreenCommandList& list : sample.command_lists) check(list, screen, number);
       }
     }
     return std::move(warnings_);
   }
 
  private:
-  void check(const CommandList& list, size_t screen, size_t& number) {
-    for (const Command& command : list.commands) {
+  void check(const ScreenCommandList& list, size_t screen, size_t& number) {
+    for (const ScreenCommand& command : list.commands) {
       ++number;
       for (std::string problem : {column_problem(command), glyph_problem(command, config_)}) {
         if (problem.empty()) continue;

@@ -10,8 +10,8 @@
 namespace vl {
 namespace {
 
-Command at(Action action, uint8_t col, uint16_t len, int line = 0) {
-  Command command;
+ScreenCommand at(Action action, uint8_t col, uint16_t len, int line = 0) {
+  ScreenCommand command;
   command.action = action;
   command.col = col;
   command.len = len;
@@ -20,10 +20,10 @@ Command at(Action action, uint8_t col, uint16_t len, int line = 0) {
 }
 
 // One screen whose own list holds the commands, and one text for writes.
-Config screen_of(std::vector<Command> commands, const std::string& text = "") {
+Config screen_of(std::vector<ScreenCommand> commands, const std::string& text = "") {
   Config config;
   config.strings = {text};
-  for (Command& command : commands) {
+  for (ScreenCommand& command : commands) {
     if (command.action == kWrite && !text.empty()) {
       command.string = 0;
       command.len = static_cast<uint16_t>(text.size());
@@ -41,7 +41,7 @@ std::vector<std::string> located(const std::vector<Warning>& warnings) {
 
 TEST(Layout, ColumnsAtTheEdgeOfTheRow) {
   const struct {
-    Command command;
+    ScreenCommand command;
     std::vector<std::string> expected;
   } cases[] = {
       {at(kClear, 51, 1), {}},
@@ -93,7 +93,7 @@ TEST(Layout, CommandsOfAnImageAreCountedThroughTheScreen) {
   sample.command_lists.resize(2);
   sample.command_lists[1].commands = {at(kClear, 60, 1)};
   config.strings = {"\x01"};
-  Command both = at(kWrite, 51, 2);
+  ScreenCommand both = at(kWrite, 51, 2);
   both.string = 0;
   sample.command_lists[1].commands.push_back(both);
   EXPECT_EQ(located(check_layout(config)),

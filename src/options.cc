@@ -17,8 +17,6 @@ std::chrono::milliseconds Options::scaled(std::chrono::milliseconds real) const 
 
 namespace {
 
-using Refusal = std::optional<std::string>;
-
 // A whole word of decimal digits from low to high.
 std::optional<int> decimal(std::string_view word, int low, int high) {
   int value = 0;
@@ -50,24 +48,25 @@ std::optional<WhenChoice> when_choice(std::string_view word) {
 constexpr double kLongestWait = 3600;
 
 // An empty name would quietly mean "whichever device is attached".
-Refusal set_device(Options& options, std::string_view value) {
+Failure set_device(Options& options, std::string_view value) {
   const std::string_view named = value.starts_with("usb:") ? value.substr(4) : value;
-  if (named.empty()) return "--device '" + std::string(value) + "': a place on the bus or a serial number is needed";
+  if (named.empty())
+    return Error("--device '" + std::string(value) + "': a place on the bus or a serial number is needed");
   options.device = value;
   return std::nullopt;
 }
 
-Refusal set_wait(Options& options, std::string_view value) {
+Failure set_wait(Options& options, std::string_view value) {
   std::string text(value);
   char* end = nullptr;
   double seconds = std::strtod(text.c_str(), &end);
   if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > kLongestWait)
-    return "--wait '" + text + "': a wait is more than 0 and at most 3600 seconds";
+    return Error("--wait '" + text + "': a wait is more than 0 and at most 3600 seconds");
   options.wait_seconds = seconds;
   return std::nullopt;
 }
 
-Refusal set_flag(bool Options::*flag, bool value, Options& options) {
+Failure set_flag(bool Options::*flag, bool value, Options& options) {
   options.*flag = value;
   return std::nullopt;
 }
@@ -84,46 +83,46 @@ constexpr OptionSpec kOptions[] = {
      [](Options& options, std::string_view) { return set_flag(&Options::strict, true, options); },
      "configure convert preview"},
     {"screen", '\0', "N", "preview: show screen N (from 0; may be repeated; default all)",
-     [](Options& options, std::string_view value) -> Refusal {
+     [](Options& options, std::string_view value) -> Failure {
        std::optional<int> screen = decimal(value, 0, kMaxEntries - 1);
-       if (!screen) return "--screen '" + std::string(value) + "': a screen number is 0 to 254";
+       if (!screen) return Error("--screen '" + std::string(value) + "': a screen number is 0 to 254");
        options.screens.push_back(static_cast<uint8_t>(*screen));
        return std::nullopt;
      },
      kPreview},
     {"when", '\0', "SAMPLE=BITS", "preview: sample SAMPLE runs its list for BITS (binary)",
-     [](Options& options, std::string_view value) -> Refusal {
+     [](Options& options, std::string_view value) -> Failure {
        std::optional<WhenChoice> choice = when_choice(value);
-       if (!choice) return "--when '" + std::string(value) + "': expected SAMPLE=BITS, such as 0=01";
+       if (!choice) return Error("--when '" + std::string(value) + "': expected SAMPLE=BITS, such as 0=01");
        options.when.push_back(*choice);
        return std::nullopt;
      },
      kPreview},
     {"font", '\0', "FONT", "preview: glyphs from a font file or a C64 charset",
-     [](Options& options, std::string_view value) -> Refusal {
-       if (value.empty()) return std::string("--font: a file name is needed");
+     [](Options& options, std::string_view value) -> Failure {
+       if (value.empty()) return Error("--font: a file name is needed");
        options.font = value;
        return std::nullopt;
      },
      kPreview},
     {"png", '\0', "OUT", "preview: write a PNG picture to OUT (- for stdout)",
-     [](Options& options, std::string_view value) -> Refusal {
-       if (value.empty()) return std::string("--png: a file name is needed");
+     [](Options& options, std::string_view value) -> Failure {
+       if (value.empty()) return Error("--png: a file name is needed");
        options.png = value;
        return std::nullopt;
      },
      kPreview},
     {"scale", '\0', "K", "preview: pixels per font pixel in the picture (1 to 8, default 2)",
-     [](Options& options, std::string_view value) -> Refusal {
+     [](Options& options, std::string_view value) -> Failure {
        std::optional<int> scale = decimal(value, 1, kMaxScale);
-       if (!scale) return "--scale '" + std::string(value) + "': a scale is 1 to " + std::to_string(kMaxScale);
+       if (!scale) return Error("--scale '" + std::string(value) + "': a scale is 1 to " + std::to_string(kMaxScale));
        options.scale = *scale;
        return std::nullopt;
      },
      kPreview},
     {"html", '\0', "OUT", "preview: write a page to OUT that shows the screens and toggles their pins",
-     [](Options& options, std::string_view value) -> Refusal {
-       if (value.empty()) return std::string("--html: a file name is needed");
+     [](Options& options, std::string_view value) -> Failure {
+       if (value.empty()) return Error("--html: a file name is needed");
        options.html = value;
        return std::nullopt;
      },
@@ -212,8 +211,7 @@ class CommandLineReader {
 
   Failure apply(const OptionSpec& spec, std::string_view value) {
     if (decided()) return std::nullopt;
-    if (std::optional<std::string> refused = spec.apply(line_.options, value)) return Error(*refused);
-    return std::nullopt;
+    return spec.apply(line_.options, value);
   }
 
   CommandLine line_;

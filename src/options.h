@@ -54,8 +54,8 @@ struct OptionSpec {
   char short_name;          // '\0' for none
   std::string_view value;   // the value's name in the help; empty for a flag
   std::string_view help;    // the help's description
-  // Records the option; returns an error message for a value it refuses.
-  std::optional<std::string> (*apply)(Options& options, std::string_view value);
+  // Records the option, or refuses its value.
+  Failure (*apply)(Options& options, std::string_view value);
   // The commands it concerns, as their names separated by spaces; empty for
   // an option of every run. A command's own help lists them.
   std::string_view commands = "";

@@ -7,11 +7,15 @@
 namespace vl {
 namespace {
 
+// The message of the option's refusal of value, none when it takes it, or
+// "no such option".
 std::optional<std::string> apply(Options& options, std::string_view name, std::string_view value) {
   std::span<const OptionSpec> table = option_table();
   auto spec = std::ranges::find(table, name, &OptionSpec::long_name);
-  EXPECT_NE(spec, table.end()) << name;
-  return spec->apply(options, value);
+  if (spec == table.end()) return "no such option";
+  Failure failure = spec->apply(options, value);
+  if (!failure) return std::nullopt;
+  return failure->message;
 }
 
 TEST(OptionValues, Accepted) {

@@ -20,13 +20,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The image gives a text's length, and a clear's width, one byte.
 constexpr size_t kMaxTextBytes = 255;
 
-// value in binary with the given number of digits, at least one.
-std::string binary(size_t value, size_t digits) {
-  std::string text;
-  for (size_t digit = std::max<size_t>(digits, 1); digit-- > 0;) text += (value >> digit & 1) ? '1' : '0';
-  return text;
-}
-
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -62,8 +55,8 @@ class Parser {
   bool parse_control(size_t keyword);
   bool parse_screen(size_t keyword);
   bool parse_sample(size_t keyword);
-  bool parse_command(CommandList& list);
-  bool set_text(Command& command, std::string_view text);
+  bool parse_command(ScreenCommandList& list);
+  bool set_text(ScreenCommand& command, std::string_view text);
   bool check_pin(uint8_t pin);
   bool check_control_screens();
 
@@ -267,7 +260,7 @@ bool Parser::parse_sample(size_t keyword) {
     ++i_;
   }
   Sample& sample = screen.samples.emplace_back(std::move(pins));
-  CommandList* current = &sample.command_lists.front();
+  ScreenCommandList* current = &sample.command_lists.front();
   while (std::optional<Keyword> next = parse_keyword(word())) {
     if (*next == Keyword::kWhen) {
       const size_t when = i_++;
@@ -291,9 +284,9 @@ bool Parser::parse_sample(size_t keyword) {
 }
 
 // Reads a command from its keyword on: [ROW] [COL] [TEXT or LEN].
-bool Parser::parse_command(CommandList& list) {
+bool Parser::parse_command(ScreenCommandList& list) {
   if (!room(list.commands.size(), i_, "commands in one list")) return false;
-  Command command;
+  ScreenCommand command;
   command.line = line_of(i_);
   command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
   ++i_;
@@ -323,7 +316,7 @@ bool Parser::parse_command(CommandList& list) {
 
 // A text of spaces only makes the command a clear of that width; any other
 // text is pooled once by content.
-bool Parser::set_text(Command& command, std::string_view text) {
+bool Parser::set_text(ScreenCommand& command, std::string_view text) {
   if (is_blank(text)) {
     if (text.size() > kMaxTextBytes) {
       return fail_at_word(i_, "clear of more than " + std::to_string(kMaxTextBytes) + " columns");
@@ -375,12 +368,6 @@ Result<Config> parse_config(std::string_view text, std::vector<Warning>& warning
 Result<Config> parse_config(std::string_view text) {
   std::vector<Warning> warnings;
   return parse_config(text, warnings);
-}
-
-std::optional<uint8_t> parse_number(std::string_view word, int base) {
-  std::optional<int32_t> whole = parse_whole_number(word, base);
-  if (!whole) return std::nullopt;
-  return static_cast<uint8_t>(*whole & 0xFF);
 }
 
 std::optional<int32_t> parse_whole_number(std::string_view word, int base) {

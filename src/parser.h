@@ -24,10 +24,8 @@ enum class Keyword : uint8_t { kTimeout, kSample, kWhen, kWrite, kClear, kScreen
 // A number in base 0 (0x hex, leading-0 octal, decimal) or base 2: the
 // longest such prefix after optional white space and sign, with at least
 // one digit; the rest of the word is ignored. The value saturates at the
-// signed 32-bit range and is then cut to its low 8 bits. There is no binary
-// prefix: a word beginning with 0b is 0 in both bases.
-std::optional<uint8_t> parse_number(std::string_view word, int base);
-// The same number before the cut.
+// signed 32-bit range; the language then cuts it to its low 8 bits. There
+// is no binary prefix: a word beginning with 0b is 0 in both bases.
 std::optional<int32_t> parse_whole_number(std::string_view word, int base);
 // Keywords and modes match by the beginning of the word; case matters.
 std::optional<Keyword> parse_keyword(std::string_view word);

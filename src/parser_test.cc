@@ -32,7 +32,7 @@ class ParserTest : public testing::Test {
     for (int i = 0; i < count; ++i) text.append(line_text).append("\n");
     return text;
   }
-  const Command& OwnCommand(size_t screen, size_t index) const {
+  const ScreenCommand& OwnCommand(size_t screen, size_t index) const {
     return config_.screens.at(screen).commands.commands.at(index);
   }
 
@@ -56,12 +56,12 @@ TEST_F(ParserTest, Example) {
   EXPECT_EQ(sample.pins, (std::vector<uint8_t>{0, 1}));
   ASSERT_EQ(sample.command_lists.size(), 4u);
   EXPECT_TRUE(sample.command_lists[2].commands.empty());
-  const Command& clear = sample.command_lists[0].commands.at(0);
+  const ScreenCommand& clear = sample.command_lists[0].commands.at(0);
   EXPECT_EQ(clear.action, kClear);
   EXPECT_EQ(clear.row, 4);
   EXPECT_EQ(clear.len, 7);
   EXPECT_FALSE(clear.string.has_value());
-  const Command& failed = sample.command_lists[3].commands.at(0);
+  const ScreenCommand& failed = sample.command_lists[3].commands.at(0);
   EXPECT_EQ(failed.action, kWrite);
   EXPECT_EQ(failed.row, 4);
   EXPECT_EQ(failed.string, 3);
@@ -234,6 +234,11 @@ TEST_F(ParserTest, Numbers) {
   EXPECT_EQ(config_.timeout, 255);
   MustParse("timeout 256");
   EXPECT_EQ(config_.timeout, 0);
+  // The cut comes after saturating at the signed 32-bit range.
+  MustParse("timeout 4294967296");
+  EXPECT_EQ(config_.timeout, 255);
+  MustParse("timeout -4294967295");
+  EXPECT_EQ(config_.timeout, 0);
   MustParse("timeout later");
   EXPECT_EQ(config_.timeout, 100);
   MustParse("timeout");
@@ -244,7 +249,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
   struct Case {
     std::string_view word;
     int base;
-    std::optional<uint8_t> value;
+    std::optional<int64_t> value;
   };
   const Case cases[] = {
       {"12", 0, 12},
@@ -254,7 +259,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {"\v\f\r 7", 0, 7},
       {"0x1F", 0, 31},
       {"0X1f", 0, 31},
-      {"-0x10", 0, 240},
+      {"-0x10", 0, -16},
       {"0x", 0, 0},
       {"0xg", 0, 0},
       {"010", 0, 8},
@@ -263,21 +268,21 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {"0b101", 2, 0},
       {"101", 2, 5},
       {"11111111", 2, 255},
-      {"100000000", 2, 0},
-      {"-1", 2, 255},
+      {"100000000", 2, 256},
+      {"-1", 2, -1},
       {"2", 2, std::nullopt},
       {"0x1", 2, 0},
-      {"-1", 0, 255},
-      {"256", 0, 0},
+      {"-1", 0, -1},
+      {"256", 0, 256},
       {"-0", 0, 0},
-      // The 8-bit cut comes after saturating at the signed 32-bit range.
-      {"2147483392", 0, 0},
-      {"4294967296", 0, 255},
-      {"0x80000000", 0, 255},
-      {"99999999999999999999999", 0, 255},
-      {"-2147483647", 0, 1},
-      {"-4294967295", 0, 0},
-      {"-99999999999999999999999", 0, 0},
+      // Saturated at the signed 32-bit range.
+      {"2147483392", 0, 2147483392},
+      {"4294967296", 0, 2147483647},
+      {"0x80000000", 0, 2147483647},
+      {"99999999999999999999999", 0, 2147483647},
+      {"-2147483647", 0, -2147483647},
+      {"-4294967295", 0, -2147483648LL},
+      {"-99999999999999999999999", 0, -2147483648LL},
       {"", 0, std::nullopt},
       {"-", 0, std::nullopt},
       {"+-1", 0, std::nullopt},
@@ -286,7 +291,7 @@ TEST(ParseNumberTest, FormsOfNumbers) {
       {" ", 0, std::nullopt},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse_number(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
+    EXPECT_EQ(parse_whole_number(c.word, c.base), c.value) << "'" << c.word << "' base " << c.base;
   }
 }
 
@@ -343,7 +348,7 @@ TEST_F(ParserTest, Commands) {
   };
   ASSERT_EQ(config_.screens[0].commands.commands.size(), std::size(expected));
   for (size_t i = 0; i < std::size(expected); ++i) {
-    const Command& command = OwnCommand(0, i);
+    const ScreenCommand& command = OwnCommand(0, i);
     EXPECT_EQ(command.action, expected[i].action) << i;
     EXPECT_EQ(command.row, expected[i].row) << i;
     EXPECT_EQ(command.col, expected[i].col) << i;

@@ -31,8 +31,7 @@ TEST_F(PlatformTest, BinaryModeWritesLineEndsUnchanged) {
   use_binary_mode(file);
   std::fwrite(bytes.data(), 1, bytes.size(), file);
   std::fclose(file);
-  std::ifstream in(dir_ / "out", std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  EXPECT_EQ(test::read_whole(dir_ / "out"), bytes);
 }
 
 TEST_F(PlatformTest, DirectoryIsRefusedAsOnLinux) {

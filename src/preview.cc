@@ -1,7 +1,6 @@
 #include "preview.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -15,7 +14,7 @@ namespace {
 // A write of a text shows its bytes, a write without one leaves len cells
 // to the device, a clear blanks len cells. An image may hold other actions;
 // the device knows none of them, and neither does the preview.
-std::optional<CellRun> cell_run(const Config& config, const Command& command) {
+std::optional<CellRun> cell_run(const Config& config, const ScreenCommand& command) {
   if (command.row >= kNumRows || command.col >= kRowBytes) return std::nullopt;
   CellRun run{command.row, command.col, {}};
   const size_t room = kRowBytes - command.col;
@@ -31,13 +30,6 @@ std::optional<CellRun> cell_run(const Config& config, const Command& command) {
 
 void overlay(std::span<const CellRun> runs, ScreenCells& cells) {
   for (const CellRun& run : runs) std::ranges::copy(run.cells, cells[run.row].begin() + run.col);
-}
-
-// At least digits binary digits, and as many as value needs.
-std::string binary(uint8_t value, size_t digits) {
-  std::string text;
-  for (size_t k = std::max<size_t>({digits, std::bit_width(value), 1}); k-- > 0;) text += (value >> k) & 1 ? '1' : '0';
-  return text;
 }
 
 std::string mode_name(uint8_t mode) {
@@ -165,9 +157,9 @@ void paint_band_row(const ScreenView& view, const Font& font, uint32_t y, uint32
 
 }  // namespace
 
-std::vector<CellRun> cell_runs(const Config& config, const CommandList& list) {
+std::vector<CellRun> cell_runs(const Config& config, const ScreenCommandList& list) {
   std::vector<CellRun> runs;
-  for (const Command& command : list.commands) {
+  for (const ScreenCommand& command : list.commands) {
     if (std::optional<CellRun> run = cell_run(config, command)) runs.push_back(std::move(*run));
   }
   return runs;

@@ -50,7 +50,7 @@ struct CellRun {
 
 // What each command of a list sets, in order; a command that sets nothing
 // has no run.
-std::vector<CellRun> cell_runs(const Config& config, const CommandList& list);
+std::vector<CellRun> cell_runs(const Config& config, const ScreenCommandList& list);
 
 // The runs of the screen's own commands in order, then of the chosen list
 // of each sample in order; a later run covers what an earlier one put in

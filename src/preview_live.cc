@@ -41,13 +41,13 @@ Failure check_outputs(const Invocation& invocation) {
   if (invocation.arguments.size() != 1) {
     return Error(std::string(options.watch ? "--watch" : "--html") + " shows one file: name one");
   }
-  if (options.watch && invocation.arguments[0].starts_with('-')) {
+  if (options.watch && names_standard_stream(invocation.arguments[0])) {
     return Error("--watch follows a file as it is saved, not standard input: name the file");
   }
-  if (options.watch && options.html.starts_with('-')) {
+  if (options.watch && names_standard_stream(options.html)) {
     return Error("--watch writes the page beside a script it reloads: name a file for --html");
   }
-  if (options.watch && options.png.starts_with('-')) {
+  if (options.watch && names_standard_stream(options.png)) {
     return Error("--watch writes the picture again at every save: name a file for --png");
   }
   if (!options.html.empty()) {

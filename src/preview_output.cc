@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "files.h"
 #include "platform.h"
 
 namespace vl {
@@ -36,7 +37,7 @@ bool is_html(std::string_view lead) {
 }  // namespace
 
 Failure check_replaceable(const std::string& name, OutputKind kind) {
-  if (name.starts_with('-')) return std::nullopt;
+  if (names_standard_stream(name)) return std::nullopt;
   FilePtr file(open_file(name, "rb"));
   if (!file) return std::nullopt;  // not there yet, or the write says why not
   struct stat status;

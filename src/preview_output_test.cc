@@ -43,5 +43,17 @@ TEST(PreviewOutput, ReplacesOnlyItsOwnKind) {
   std::filesystem::remove_all(dir);
 }
 
+// Only "-" is standard output: "-x.png", as "--" lets it be named, is a file
+// that another picture must not replace unseen.
+TEST(PreviewOutput, ANameThatBeginsWithADashIsAFile) {
+  const std::filesystem::path dir = make_scratch_dir("preview_output_dash");
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  std::ofstream("-x.png", std::ios::binary) << "screen\n";
+  EXPECT_TRUE(check_replaceable("-x.png", OutputKind::kPng));
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace vl

@@ -86,7 +86,7 @@ int cell_code(const Cell& cell) {
   return cell.byte;
 }
 
-std::string runs_json(const Config& config, const CommandList& list) {
+std::string runs_json(const Config& config, const ScreenCommandList& list) {
   return json_array(cell_runs(config, list), [](const CellRun& run) {
     return "[" + number(run.row) + "," + number(run.col) + "," +
            json_array(run.cells, [](const Cell& cell) { return number(cell_code(cell)); }) + "]";
@@ -96,8 +96,9 @@ std::string runs_json(const Config& config, const CommandList& list) {
 std::string screen_json(const Config& config, const ScreenView& view) {
   const Screen& screen = config.screens.at(view.screen);
   std::string samples = json_array(screen.samples, [&](const Sample& sample) {
+    const auto runs = [&](const ScreenCommandList& list) { return runs_json(config, list); };
     return "{\"pins\":" + json_array(sample.pins, [](uint8_t pin) { return number(pin); }) + ",\"lists\":" +
-           json_array(sample.command_lists, [&](const CommandList& list) { return runs_json(config, list); }) + "}";
+           json_array(sample.command_lists, runs) + "}";
   });
   // The title without the choices, which the page adds as it draws.
   ScreenView bare = view;

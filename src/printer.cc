@@ -2,8 +2,13 @@
 
 #include <string_view>
 
+#include "diagnostic.h"
+
 namespace vl {
 namespace {
+
+// The digits of a sample's state, however few pins the sample has.
+constexpr size_t kWhenDigits = 8;
 
 void append_number(std::string& out, unsigned number) { out += std::to_string(number); }
 
@@ -29,16 +34,7 @@ void escape(std::string_view text, std::string& out) {
   }
 }
 
-// The eight binary digits of value, most significant first.
-std::string binary(uint8_t value) {
-  std::string digits(8, '0');
-  for (int k = 0; k < 8; ++k) {
-    if (value & (0x80 >> k)) digits[k] = '1';
-  }
-  return digits;
-}
-
-void print_command(const Config& config, const Command& command, std::string& out) {
+void print_command(const Config& config, const ScreenCommand& command, std::string& out) {
   if (command.action != kWrite && command.action != kClear) return;
   out += command.action == kWrite ? "write " : "clear ";
   append_number(out, command.row);
@@ -56,8 +52,8 @@ void print_command(const Config& config, const Command& command, std::string& ou
   out += '\n';
 }
 
-void print_list(const Config& config, const CommandList& list, std::string& out) {
-  for (const Command& command : list.commands) print_command(config, command, out);
+void print_list(const Config& config, const ScreenCommandList& list, std::string& out) {
+  for (const ScreenCommand& command : list.commands) print_command(config, command, out);
 }
 
 void print_sample(const Config& config, const Sample& sample, std::string& out) {
@@ -65,9 +61,9 @@ void print_sample(const Config& config, const Sample& sample, std::string& out) 
   for (uint8_t pin : sample.pins) print_pin(pin, out);
   out += '\n';
   for (size_t v = 0; v < sample.command_lists.size(); ++v) {
-    const CommandList& list = sample.command_lists[v];
+    const ScreenCommandList& list = sample.command_lists[v];
     if (list.commands.empty()) continue;
-    out += "when " + binary(static_cast<uint8_t>(v)) + "\n";
+    out += "when " + binary(v, kWhenDigits) + "\n";
     print_list(config, list, out);
   }
 }

@@ -11,10 +11,10 @@
 namespace vl {
 namespace {
 
-Command Write(uint8_t row, uint8_t col, uint8_t string, uint16_t len) {
+ScreenCommand Write(uint8_t row, uint8_t col, uint8_t string, uint16_t len) {
   return {.action = kWrite, .row = row, .col = col, .len = len, .string = string};
 }
-Command Bare(uint8_t action, uint8_t row, uint8_t col, uint16_t len) {
+ScreenCommand Bare(uint8_t action, uint8_t row, uint8_t col, uint16_t len) {
   return {.action = action, .row = row, .col = col, .len = len, .string = std::nullopt};
 }
 
@@ -35,7 +35,7 @@ TEST(PrinterTest, StatementsAndCommands) {
   first.commands.commands = {Write(0, 1, 0, 12), Bare(kWrite, 3, 4, 5), Bare(kClear, 29, 255, 255),
                              Bare(0, 1, 1, 1), Bare(3, 1, 1, 1), Write(2, 0, 1, 14)};
   // A clear that holds a text prints as a clear.
-  Command clear_with_text = Write(6, 7, 1, 14);
+  ScreenCommand clear_with_text = Write(6, 7, 1, 14);
   clear_with_text.action = kClear;
   first.commands.commands.push_back(clear_with_text);
   Screen& second = config.screens.emplace_back();
@@ -83,7 +83,7 @@ TEST(PrinterTest, PrintedTextReadsBack) {
   ASSERT_TRUE(parsed) << parsed.error().located();
   const Config& read = *parsed;
   EXPECT_EQ(read.strings, config.strings);
-  const std::vector<Command>& commands = read.screens.at(0).commands.commands;
+  const std::vector<ScreenCommand>& commands = read.screens.at(0).commands.commands;
   ASSERT_EQ(commands.size(), 3u);
   // The write without a text keeps its length.
   EXPECT_EQ(commands[1].action, kWrite);
@@ -105,8 +105,8 @@ std::string Dump(const Config& config) {
     for (uint8_t screen : control.screens) out += ' ' + std::to_string(screen);
     out += "\n";
   }
-  auto dump_list = [&](const CommandList& list) {
-    for (const Command& c : list.commands) {
+  auto dump_list = [&](const ScreenCommandList& list) {
+    for (const ScreenCommand& c : list.commands) {
       out += "  command " + std::to_string(c.action) + " " + std::to_string(c.row) + " " + std::to_string(c.col) +
              " " + std::to_string(c.len) + " " + (c.string ? std::to_string(*c.string) : "-") + "\n";
     }
@@ -151,7 +151,7 @@ class RandomConfig {
         std::vector<uint8_t> pins;
         for (int p = Pick(0, 3); p > 0; --p) pins.push_back(Pick(0, kNumPins - 1));
         Sample& sample = screen.samples.emplace_back(Sample(std::move(pins)));
-        for (CommandList& list : sample.command_lists) {
+        for (ScreenCommandList& list : sample.command_lists) {
           if (Pick(0, 2) == 0) FillList(config, list);
         }
       }
@@ -162,9 +162,9 @@ class RandomConfig {
  private:
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
 
-  void FillList(Config& config, CommandList& list) {
+  void FillList(Config& config, ScreenCommandList& list) {
     for (int n = Pick(0, 4); n > 0; --n) {
-      Command command = Bare(Pick(kWrite, kClear), Pick(0, kNumRows - 1), Pick(0, 255), Pick(0, 255));
+      ScreenCommand command = Bare(Pick(kWrite, kClear), Pick(0, kNumRows - 1), Pick(0, 255), Pick(0, 255));
       if (command.action == kWrite && Pick(0, 3) != 0) {
         std::string text = Text();
         auto pooled = std::find(config.strings.begin(), config.strings.end(), text);

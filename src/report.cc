@@ -18,7 +18,7 @@ void print_line(std::string_view prefix, std::string_view text) {
 }  // namespace
 
 void print_error(const Error& error) {
-  print_line(error.plain ? "" : "error: ", error.located());
+  print_line(error.file_error ? "" : "error: ", error.located());
   for (const Error& also : error.also) print_error(also);
   if (!error.hint.empty()) print_hint(error.hint);
 }

@@ -37,12 +37,12 @@ bool is_hex_records(std::span<const uint8_t> bytes) {
          std::ranges::all_of(digits, [](uint8_t c) { return std::isxdigit(c) != 0; });
 }
 
-Failure configuration_image(const std::string& name, std::span<const uint8_t> bytes) {
+Failure refuse_configuration_image(const std::string& name, std::span<const uint8_t> bytes) {
   if (is_image(bytes)) return Error(name + " is a configuration image; use 'vistalume configure " + name + "'");
   return std::nullopt;
 }
 
-Failure configuration_text(const std::string& name, std::span<const uint8_t> bytes, const std::string& what) {
+Failure refuse_configuration_text(const std::string& name, std::span<const uint8_t> bytes, const std::string& what) {
   if (!is_text(bytes)) return std::nullopt;
   return Error(name + " is text, not " + what + "; a configuration is stored with 'vistalume configure " + name + "'");
 }
@@ -62,7 +62,7 @@ bool is_binary(std::span<const uint8_t> bytes) {
 }  // namespace
 
 Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes) {
-  const bool from_stdin = name == "-";
+  const bool from_stdin = names_standard_stream(name);
   const std::string shown = from_stdin ? "standard input" : name;
   const std::string update = "'vistalume update " + (from_stdin ? std::string("FILE") : name) + "'";
   if (is_hex_records(bytes)) return Error(shown + " is Intel HEX firmware; use " + update);
@@ -74,12 +74,12 @@ Failure not_a_configuration(const std::string& name, std::span<const uint8_t> by
 }
 
 Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes) {
-  if (Failure image = configuration_image(name, bytes)) return image;
+  if (Failure refused = refuse_configuration_image(name, bytes)) return refused;
   if (has_suffix_ignoring_case(name, ".hex")) return std::nullopt;
   if (is_hex_records(bytes)) {
     return Error(name + " is Intel HEX firmware; rename it to end in .hex");
   }
-  if (Failure text = configuration_text(name, bytes, "firmware")) return text;
+  if (Failure refused = refuse_configuration_text(name, bytes, "firmware")) return refused;
   if (bytes.size() == kFontBytes && has_suffix_ignoring_case(name, ".bin")) {
     return Error(name + " holds the " + std::to_string(kFontBytes) + " bytes of a font; use 'vistalume font-update " +
                  name + "'");
@@ -88,9 +88,9 @@ Failure not_firmware(const std::string& name, std::span<const uint8_t> bytes) {
 }
 
 Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes) {
-  if (Failure image = configuration_image(name, bytes)) return image;
+  if (Failure refused = refuse_configuration_image(name, bytes)) return refused;
   if (is_hex_records(bytes)) return Error(name + " is Intel HEX firmware; use 'vistalume update " + name + "'");
-  if (Failure text = configuration_text(name, bytes, "a font")) return text;
+  if (Failure refused = refuse_configuration_text(name, bytes, "a font")) return refused;
   if (bytes.size() >= kCharsetBytes) {
     return Error(name + " holds " + std::to_string(bytes.size()) + " bytes; a font holds " +
                  std::to_string(kFontBytes) + ", and 'vistalume font-convert " + name +

@@ -31,8 +31,7 @@ using test::RunResult;
 using test::Workspace;
 
 std::string source(const std::string& relative) {
-  std::ifstream in(std::string(VL_CLI_DIR) + "/" + relative, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return test::read_whole(std::string(VL_CLI_DIR) + "/" + relative);
 }
 
 // Help and version are text; everything else on standard output carries a

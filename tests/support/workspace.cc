@@ -92,11 +92,6 @@ void PrintTo(const FileState& state, std::ostream* out) {
   *out << state.content.size() << " bytes, changed at " << state.modified.tv_sec << "." << state.modified.tv_nsec;
 }
 
-std::string read_whole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string octets(const std::vector<uint8_t>& values) { return std::string(values.begin(), values.end()); }
 
 Workspace::Workspace() {

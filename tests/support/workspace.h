@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "whole_file.h"
+
 namespace vl::test {
 
 struct RunResult {
@@ -93,7 +95,5 @@ std::string bytes(const char (&literal)[N]) {
   return std::string(literal, N - 1);
 }
 std::string octets(const std::vector<uint8_t>& values);
-// A whole file, or "" when it cannot be read.
-std::string read_whole(const std::string& path);
 
 }  // namespace vl::test

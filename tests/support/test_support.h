@@ -1,15 +1,16 @@
-// Helpers that several unit tests share.
+// Helpers that several unit tests share; whole_file.h is the tests' reading
+// of a file.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "whole_file.h"
 
 namespace vl {
 
@@ -35,8 +36,7 @@ inline std::filesystem::path make_scratch_dir(std::string_view prefix) {
 // symbol, a control that names a later screen, both screen modes, a sample
 // with its conditions out of order.
 inline std::string worked_example() {
-  std::ifstream file(VL_EXAMPLES_DIR "/ready.conf", std::ios::binary);
-  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text = test::read_whole(VL_EXAMPLES_DIR "/ready.conf");
   EXPECT_FALSE(text.empty()) << "cannot read " VL_EXAMPLES_DIR "/ready.conf";
   return text;
 }
