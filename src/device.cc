@@ -86,8 +86,8 @@ std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
   return std::nullopt;
 }
 
-UsbResult<Firmware> Firmware::open(const std::string& place) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids);
+UsbResult<Firmware> Firmware::open(const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids, timeout);
   if (!usb) return usb.error();
   return Firmware(std::move(*usb));
 }
@@ -108,8 +108,8 @@ UsbFailure Firmware::store_configuration(std::span<const uint8_t> image) {
   return usb_.control_out(kStoreConfiguration, 0, image);
 }
 
-UsbResult<Bootloader> Bootloader::open(const std::string& place) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids);
+UsbResult<Bootloader> Bootloader::open(const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids, timeout);
   if (!usb) return usb.error();
   return Bootloader(std::move(*usb));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -53,7 +54,7 @@ std::optional<Attached> device_at(const std::string& place, DeviceMode mode);
 // The device's application.
 class Firmware {
  public:
-  static UsbResult<Firmware> open(const std::string& place);
+  static UsbResult<Firmware> open(const std::string& place, std::chrono::milliseconds timeout);
 
   UsbFailure enter_bootloader();
   UsbFailure restart();
@@ -72,7 +73,7 @@ class Firmware {
 // and reads the EEPROM. Each request moves at most kMaxRequestBytes.
 class Bootloader {
  public:
-  static UsbResult<Bootloader> open(const std::string& place);
+  static UsbResult<Bootloader> open(const std::string& place, std::chrono::milliseconds timeout);
 
   // Opens every exchange with the bootloader.
   UsbFailure connect();

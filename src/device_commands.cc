@@ -150,8 +150,8 @@ Search find_device(const Options& options) {
   return {Found::kOne, candidates.front()};
 }
 
-std::optional<Target> lock_device(const Attached& device) {
-  Result<DeviceLock> lock = DeviceLock::take(device.usb.place, kLockPatience);
+std::optional<Target> lock_device(const Options& options, const Attached& device) {
+  Result<DeviceLock> lock = DeviceLock::take(device.usb.place, options.scaled(kLockPatience));
   if (!lock) {
     print_error(lock.error());
     return std::nullopt;
@@ -167,7 +167,7 @@ std::optional<Target> take_device(const Options& options, std::span<const Compon
     for (const Component* missing : report_missing) report_absent(options, *missing);
   }
   if (search.found != Found::kOne) return std::nullopt;
-  return lock_device(*search.device);
+  return lock_device(options, *search.device);
 }
 
 constexpr const Component* kBoth[] = {&kFirmwareComponent, &kBootloaderComponent};
@@ -175,12 +175,12 @@ constexpr const Component* kFirmwareOnly[] = {&kFirmwareComponent};
 
 // Prints the firmware's identification text on `out` (standard output
 // unless that carries data), or the bootloader's line on standard error.
-bool identify_device(const Attached& device, std::FILE* out = stdout) {
+bool identify_device(const Options& options, const Attached& device, std::FILE* out = stdout) {
   if (device.mode == DeviceMode::kBootloader) {
     std::fputs(kLoaderLine, stderr);
     return true;
   }
-  UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+  UsbResult<Firmware> firmware = Firmware::open(device.usb.place, options.scaled(kUsbTimeout));
   if (!firmware) {
     report_usb(firmware.error());
     return false;
@@ -212,14 +212,17 @@ std::string whereabouts(const std::string& place) {
 
 // Prints message, then a dot per pause until the device shows up at its
 // place in that mode, and identifies it there. Gives up one pause after
-// the last presence test, ending the line.
+// the last presence test, ending the line. A shorter time scale shortens
+// the pauses, not their number.
 std::optional<Attached> wait_for(const Options& options, const std::string& place, DeviceMode mode,
                                  std::string_view message, std::FILE* identification = stdout) {
   const double pause = std::min(1.0, options.wait_seconds);
   const int tests = std::max(1, static_cast<int>(std::floor(options.wait_seconds / pause + 1e-9)));
+  const std::chrono::milliseconds scaled_pause =
+      options.scaled(std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(pause)));
   progress(message);
   for (int dots = 1;; ++dots) {
-    std::this_thread::sleep_for(std::chrono::duration<double>(pause));
+    std::this_thread::sleep_for(scaled_pause);
     progress(".");
     if (dots > tests) {
       progress("\n");
@@ -227,7 +230,7 @@ std::optional<Attached> wait_for(const Options& options, const std::string& plac
     }
     if (std::optional<Attached> arrived = device_at(place, mode)) {
       progress("\n");
-      identify_device(*arrived, identification);
+      identify_device(options, *arrived, identification);
       return arrived;
     }
   }
@@ -247,14 +250,14 @@ bool firmware_returns(const Options& options, const std::string& place, const st
 // the firmware is waited for at the same place.
 bool reset_device(const Options& options, const Attached& device) {
   if (device.mode == DeviceMode::kFirmware) {
-    UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+    UsbResult<Firmware> firmware = Firmware::open(device.usb.place, options.scaled(kUsbTimeout));
     if (!firmware) {
       report_usb(firmware.error());
       return false;
     }
     if (UsbFailure failure = firmware->restart()) print_error(failure->message);
   } else {
-    UsbResult<Bootloader> bootloader = Bootloader::open(device.usb.place);
+    UsbResult<Bootloader> bootloader = Bootloader::open(device.usb.place, options.scaled(kUsbTimeout));
     if (!bootloader) {
       report_usb(bootloader.error());
       return false;
@@ -268,7 +271,7 @@ bool reset_device(const Options& options, const Attached& device) {
 
 // Takes the firmware into the bootloader and waits for it at the same place.
 std::optional<Attached> boot_device(const Options& options, const Attached& device) {
-  UsbResult<Firmware> firmware = Firmware::open(device.usb.place);
+  UsbResult<Firmware> firmware = Firmware::open(device.usb.place, options.scaled(kUsbTimeout));
   if (!firmware) {
     report_usb(firmware.error());
     return std::nullopt;
@@ -438,7 +441,7 @@ bool upload(const Options& options, const FlashImage& image) {
   if (!target) return false;
   std::optional<Attached> loader = reach_bootloader(options, target->device, "Writing to");
   if (!loader) return false;
-  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place, options.scaled(kUsbTimeout));
   if (!bootloader) {
     report_usb(bootloader.error());
     return false;
@@ -512,7 +515,7 @@ bool write_saved(const SaveRequest& request, std::span<const uint8_t> content) {
 // Why the firmware did not take the configuration, after "failed!".
 void report_not_stored(const Options& options, const UsbError& error) {
   if (error.timed_out()) {
-    print_error("the device did not answer within " + seconds_text(kUsbTimeoutMs / 1000.0));
+    print_error("the device did not answer within " + seconds_text(options.scaled(kUsbTimeout).count() / 1000.0));
   } else if (error.refused()) {
     print_error("the device refused the configuration (" + error.message + ")");
   } else if (error.gone()) {
@@ -549,7 +552,8 @@ bool confirm_stored(const Options& options, const std::string& place, std::span<
   std::fputs("no answer\n", stderr);
   std::optional<Attached> firmware = wait_for(options, place, DeviceMode::kFirmware, "Resetting device");
   std::optional<Attached> loader = firmware ? boot_device(options, *firmware) : std::nullopt;
-  UsbResult<Bootloader> bootloader = loader ? Bootloader::open(place) : UsbResult<Bootloader>(UsbError{});
+  UsbResult<Bootloader> bootloader =
+      loader ? Bootloader::open(place, options.scaled(kUsbTimeout)) : UsbResult<Bootloader>(UsbError{});
   if (!bootloader) {
     print_error("the device restarted without answering; whether the configuration was stored is unknown");
     return false;
@@ -578,7 +582,7 @@ bool keep_configuration(const Options& options, Target& target) {
   if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return true;
   std::optional<Attached> loader = reach_bootloader(options, target.device, "Reading from");
   if (!loader) return false;
-  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place, options.scaled(kUsbTimeout));
   if (!bootloader) {
     report_usb(bootloader.error());
     return false;
@@ -594,7 +598,7 @@ bool keep_configuration(const Options& options, Target& target) {
 bool store_configuration(const Options& options, std::span<const uint8_t> image) {
   Search search = find_device(options);
   if (search.found == Found::kMany || search.found == Found::kBroken) return false;
-  std::optional<Target> target = search.found == Found::kOne ? lock_device(*search.device) : std::nullopt;
+  std::optional<Target> target = search.found == Found::kOne ? lock_device(options, *search.device) : std::nullopt;
   if (search.found == Found::kOne && !target) return false;
   if (target && options.backup && !keep_configuration(options, *target)) return false;
   if (target && target->device.mode == DeviceMode::kBootloader) reset_device(options, target->device);
@@ -605,7 +609,7 @@ bool store_configuration(const Options& options, std::span<const uint8_t> image)
     report_both_absent(options);
     return false;
   }
-  UsbResult<Firmware> firmware = Firmware::open(target->device.usb.place);
+  UsbResult<Firmware> firmware = Firmware::open(target->device.usb.place, options.scaled(kUsbTimeout));
   if (!firmware) {
     std::fputs("failed!\n", stderr);
     report_not_stored(options, firmware.error());
@@ -709,7 +713,7 @@ bool run_save(const Invocation& invocation) {
   if (!target) return false;
   std::optional<Attached> loader = reach_bootloader(options, target->device, "Reading from");
   if (!loader) return false;
-  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place);
+  UsbResult<Bootloader> bootloader = Bootloader::open(loader->usb.place, options.scaled(kUsbTimeout));
   if (!bootloader) {
     report_usb(bootloader.error());
     return false;
@@ -728,7 +732,7 @@ bool run_save(const Invocation& invocation) {
 bool run_identify(const Invocation& invocation) {
   Search search = find_device(invocation.options);
   if (search.found == Found::kNone) report_both_absent(invocation.options);
-  return search.found == Found::kOne && identify_device(*search.device);
+  return search.found == Found::kOne && identify_device(invocation.options, *search.device);
 }
 
 bool run_boot(const Invocation& invocation) {

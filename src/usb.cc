@@ -125,11 +125,14 @@ void UsbDevice::ContextExit::operator()(libusb_context* context) const { libusb_
 
 void UsbDevice::HandleClose::operator()(libusb_device_handle* handle) const { libusb_close(handle); }
 
-UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids) {
+UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids, std::chrono::milliseconds timeout) {
   UsbResult<Context> context = start();
   if (!context) return context.error();
   UsbDevice opened;
   opened.context_.reset(context->release());
+  // libusb takes 0 as no time-out at all.
+  opened.timeout_ms_ = static_cast<unsigned>(std::clamp<std::chrono::milliseconds::rep>(
+      timeout.count(), 1, std::numeric_limits<unsigned>::max()));
   UsbFailure open_failure;
   const UsbIds wanted[] = {ids};
   UsbFailure failure = for_each_device(opened.context_.get(), wanted, [&](libusb_device* device, const auto&) {
@@ -152,7 +155,7 @@ UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<con
   if (data.size() > std::numeric_limits<uint16_t>::max()) return transfer_error(LIBUSB_ERROR_INVALID_PARAM);
   // libusb takes one buffer for both directions; an OUT transfer only reads it.
   int result = libusb_control_transfer(handle_.get(), kVendorOut, request, value, index, const_cast<uint8_t*>(data.data()),
-                                       static_cast<uint16_t>(data.size()), kUsbTimeoutMs);
+                                       static_cast<uint16_t>(data.size()), timeout_ms_);
   if (result < 0) return transfer_error(result);
   if (static_cast<size_t>(result) != data.size()) {
     return UsbError{kUsbShortTransfer, "could not send usb control message: the device took " + std::to_string(result) +
@@ -164,7 +167,7 @@ UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<con
 UsbResult<size_t> UsbDevice::control_in(uint8_t request, uint16_t value, std::span<uint8_t> buffer, uint16_t index) {
   if (buffer.size() > std::numeric_limits<uint16_t>::max()) return transfer_error(LIBUSB_ERROR_INVALID_PARAM);
   int result = libusb_control_transfer(handle_.get(), kVendorIn, request, value, index, buffer.data(), static_cast<uint16_t>(buffer.size()),
-                                       kUsbTimeoutMs);
+                                       timeout_ms_);
   if (result < 0) return transfer_error(result);
   return static_cast<size_t>(result);
 }

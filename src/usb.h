@@ -3,6 +3,7 @@
 // every failure comes back as a UsbError whose message the caller may show.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -17,8 +18,8 @@ struct libusb_device_handle;
 
 namespace vl {
 
-// Every transfer waits this long for the device before it fails.
-inline constexpr unsigned kUsbTimeoutMs = 5000;
+// How long a transfer waits for the device before it fails.
+inline constexpr std::chrono::milliseconds kUsbTimeout{5000};
 
 // A transfer that moved fewer bytes than it should have.
 inline constexpr int kUsbShortTransfer = 1;
@@ -61,8 +62,9 @@ UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids);
 // context, so that nothing of it outlives the handle.
 class UsbDevice {
  public:
-  // The device with these IDs at that place, as it is attached now.
-  static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids);
+  // The device with these IDs at that place, as it is attached now. Each of
+  // its transfers waits at most `timeout` for the device.
+  static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids, std::chrono::milliseconds timeout);
 
   // A vendor request to the device that sends data (or none). Moving fewer
   // bytes than given is a failure too.
@@ -80,6 +82,7 @@ class UsbDevice {
   // Declared in this order so that the handle closes before the context ends.
   std::unique_ptr<libusb_context, ContextExit> context_;
   std::unique_ptr<libusb_device_handle, HandleClose> handle_;
+  unsigned timeout_ms_ = 0;
 };
 
 }  // namespace vl
