@@ -8,6 +8,7 @@
 
 #include "convert_commands.h"
 #include "device_commands.h"
+#include "files.h"
 #include "help.h"
 #include "platform.h"
 #include "preview_command.h"

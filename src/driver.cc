@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ int run_command_line(int argc, char* argv[]) {
     pause_if_started_outside_prompt();
     return 1;
   }
+  line->options.time_scale = time_scale_from(std::getenv("VISTALUME_TEST_TIMESCALE"));
   Result<Selection> selection = select_command(line->words);
   if (!selection) {
     // A file that cannot be read is no mistake of the command line.

@@ -10,11 +10,6 @@
 
 namespace vl {
 
-std::chrono::milliseconds Options::scaled(std::chrono::milliseconds real) const {
-  return std::max(std::chrono::milliseconds(1),
-                  std::chrono::milliseconds(static_cast<long long>(static_cast<double>(real.count()) * time_scale)));
-}
-
 namespace {
 
 // A whole word of decimal digits from low to high.
@@ -230,6 +225,19 @@ bool OptionSpec::concerns(std::string_view command) const {
 }
 
 std::span<const OptionSpec> option_table() { return kOptions; }
+
+std::chrono::milliseconds Options::scaled(std::chrono::milliseconds real) const {
+  const auto shortened = std::chrono::milliseconds(std::llround(static_cast<double>(real.count()) * time_scale));
+  return std::max(shortened, std::chrono::milliseconds(1));
+}
+
+double time_scale_from(const char* text) {
+  if (!text) return 1;
+  char* end = nullptr;
+  const double factor = std::strtod(text, &end);
+  // NaN fails the comparisons too.
+  return end != text && *end == '\0' && factor > 0 && factor <= 1 ? factor : 1;
+}
 
 Result<CommandLine> parse_command_line(std::span<const std::string> arguments) {
   return CommandLineReader().read(arguments);

@@ -36,8 +36,8 @@ struct Options {
   std::string device;
   // How long to wait for the device to leave or come back.
   double wait_seconds = 9;
-  // Every wait for the device, shortened by tests alone
-  // (VISTALUME_TEST_TIMESCALE); 1 in every real run.
+  // Shortens every wait of the device by this factor: set only by tests,
+  // through VISTALUME_TEST_TIMESCALE.
   double time_scale = 1;
   bool verify = true;  // read an upload back before starting it
   bool backup = true;  // keep what the device held before changing it
@@ -45,9 +45,14 @@ struct Options {
   // is read as one, without the address.
   bool load_address = true;
 
-  // A wait of the device as this run has it: at least a millisecond.
+  // A wait of the device as this run makes it: shortened by time_scale, and
+  // at least 1 ms.
   std::chrono::milliseconds scaled(std::chrono::milliseconds real) const;
 };
+
+// The factor of VISTALUME_TEST_TIMESCALE's value: a number in (0, 1], or 1
+// for anything else and for none.
+double time_scale_from(const char* text);
 
 struct OptionSpec {
   std::string_view long_name;

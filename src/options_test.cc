@@ -133,6 +133,35 @@ TEST(CommandLineReading, OptionsAndWords) {
   }
 }
 
+TEST(TimeScale, OnlyAFactorOfAtMostOneShortensTheWaits) {
+  const struct {
+    const char* text;
+    double factor;
+  } cases[] = {
+      {nullptr, 1}, {"0.1", 0.1}, {"1", 1},    {"0.5", 0.5}, {"1e-3", 0.001}, {"", 1},  {"0", 1},   {"-0.1", 1},
+      {"1.5", 1},   {"10", 1},    {"0.1s", 1}, {" 0.1x", 1}, {"nan", 1},      {"inf", 1}, {"fast", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(time_scale_from(c.text), c.factor) << (c.text ? c.text : "(unset)");
+}
+
+TEST(TimeScale, ScaledWaitsAreRoundedAndNeverZero) {
+  using std::chrono::milliseconds;
+  const struct {
+    double scale;
+    milliseconds real;
+    milliseconds scaled;
+  } cases[] = {
+      {1, milliseconds(5000), milliseconds(5000)}, {0.1, milliseconds(5000), milliseconds(500)},
+      {0.1, milliseconds(1006), milliseconds(101)}, {0.1, milliseconds(4), milliseconds(1)},
+      {0.001, milliseconds(0), milliseconds(1)},
+  };
+  for (const auto& c : cases) {
+    Options options;
+    options.time_scale = c.scale;
+    EXPECT_EQ(options.scaled(c.real), c.scaled) << c.scale << " x " << c.real.count() << " ms";
+  }
+}
+
 TEST(OptionTable, EachOptionConcernsCommandsByName) {
   std::span<const OptionSpec> table = option_table();
   auto device = std::ranges::find(table, "device", &OptionSpec::long_name);

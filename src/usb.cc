@@ -129,8 +129,10 @@ UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids, std::
   UsbResult<Context> context = start();
   if (!context) return context.error();
   UsbDevice opened;
-  opened.timeout_ms_ = static_cast<unsigned>(timeout.count());
   opened.context_.reset(context->release());
+  // libusb takes 0 as no time-out at all.
+  opened.timeout_ms_ = static_cast<unsigned>(std::clamp<std::chrono::milliseconds::rep>(
+      timeout.count(), 1, std::numeric_limits<unsigned>::max()));
   UsbFailure open_failure;
   const UsbIds wanted[] = {ids};
   UsbFailure failure = for_each_device(opened.context_.get(), wanted, [&](libusb_device* device, const auto&) {

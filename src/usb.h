@@ -18,7 +18,7 @@ struct libusb_device_handle;
 
 namespace vl {
 
-// Every transfer waits this long for the device before it fails.
+// How long a transfer waits for the device before it fails.
 inline constexpr std::chrono::milliseconds kUsbTimeout{5000};
 
 // A transfer that moved fewer bytes than it should have.
@@ -55,19 +55,15 @@ struct UsbAttached {
   std::optional<UsbError> unreadable;
 };
 
-// Whether a listing opens each device to read its serial number: looking
-// for a device that is arriving must not talk to it.
-enum class Serials { kRead, kSkip };
-
 // Every attached device with one of these IDs, in libusb's order.
-UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids, Serials serials);
+UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids);
 
 // One device, open from open() until it is destroyed. It owns its own libusb
 // context, so that nothing of it outlives the handle.
 class UsbDevice {
  public:
-  // The device with these IDs at that place, as it is attached now; each
-  // transfer waits up to timeout for it.
+  // The device with these IDs at that place, as it is attached now. Each of
+  // its transfers waits at most `timeout` for the device.
   static UsbResult<UsbDevice> open(const std::string& place, UsbIds ids, std::chrono::milliseconds timeout);
 
   // A vendor request to the device that sends data (or none). Moving fewer

@@ -99,7 +99,8 @@ TEST_F(DeviceTest, BootInTheBootloaderAlreadySendsNothing) {
   EXPECT_EQ(device.requests(), std::vector<Request>{});
 }
 
-// The whole wait: nine presence tests a second apart, and a tenth dot.
+// The whole wait: nine presence tests a pause apart, and a tenth dot; the
+// message names the wait asked for, whatever the time scale.
 TEST_F(DeviceTest, BootGivesUpOnAFirmwareThatNeverLeaves) {
   Device& device = attach(kFirmware);
   device.inject(kFirmware, kEnterBootloader, Fault::kStay);

@@ -4,7 +4,7 @@
 // replies of every odd shape, and two runs at once. The tool must report
 // what went wrong, end with the status the protocol gives, and give up no
 // later than its time-outs and waits allow (each unanswered request costs
-// five seconds).
+// the USB time-out, a tenth of its five seconds under CTest).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,7 +67,7 @@ const FailedRequest kFailedRequests[] = {
     {"ConfigureStoresTheImageAfterATimeOut", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout, 1,
      0, "Flashing configuration: 17 bytes...ok\nResetting device.\n", 2},
     {"ConfigureSaysTheDeviceDidNotAnswer", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout,
-     kAlways, 1, "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 5 s\n", 5},
+     kAlways, 1, "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 0.5 s\n", 5},
     {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware,
      kStoreConfiguration, Fault::kVanish, kAlways, 1,
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"
@@ -98,7 +98,7 @@ const FailedRequest kFailedRequests[] = {
                      "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
                      "error: the application was not started; the device stays in its bootloader\n",
      2},
-    // Before, 43 minutes for 32 KiB: now ten seconds whatever the size.
+    // Before, 43 minutes for 32 KiB: now two time-outs whatever the size.
     {"UploadStopsWhenTheBootloaderStopsAnswering", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout,
      kAlways, 1,
      kInBootloader +
@@ -278,10 +278,13 @@ TEST_F(Faults, EmptyFirmwareSendsNothing) {
 // refuses without sending anything, naming the first run's process.
 TEST_F(Faults, SecondRunAtOnceIsRefused) {
   Device& device = emulator.add_device(kBootloader);
-  // The first run holds the device for ten seconds: two unanswered blocks.
+  // The first run holds the device for three time-outs: the opening request
+  // and two unanswered blocks. The second starts after one and gives up
+  // after one more (the lock's patience, as long as a time-out).
+  device.inject(kBootloader, kConnect, Fault::kTimeout, 1);
   device.inject(kBootloader, kWriteFlash, Fault::kTimeout);
   std::string firmware = workspace.write("fw.bin", kFirmwareBytes);
-  std::vector<RunResult> results = emulator.run_together({{"update", firmware}, {"update", firmware}}, 1000);
+  std::vector<RunResult> results = emulator.run_together({{"update", firmware}, {"update", firmware}}, 500);
   ASSERT_EQ(results.size(), 2u);
   EXPECT_EQ(results[0].status, 1);
   EXPECT_EQ(results[1].status, 1);
