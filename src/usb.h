@@ -55,8 +55,12 @@ struct UsbAttached {
   std::optional<UsbError> unreadable;
 };
 
+// Whether a listing opens each device to read its serial number: looking
+// for a device that is arriving must not talk to it.
+enum class Serials { kRead, kSkip };
+
 // Every attached device with one of these IDs, in libusb's order.
-UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids);
+UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids, Serials serials);
 
 // One device, open from open() until it is destroyed. It owns its own libusb
 // context, so that nothing of it outlives the handle.
