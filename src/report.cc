@@ -49,7 +49,8 @@ void Progress::update(size_t done) {
 
 void Progress::finish(std::string_view outcome) {
   const std::string count = std::to_string(done_) + " of " + std::to_string(total_) + unit_;
-  print_text((terminal_ ? "\r" + label_ + bar() + " " : count) + std::string(outcome) + "\n");
+  // On a terminal the bar stays as last drawn.
+  print_text((terminal_ ? std::string(" ") : count) + std::string(outcome) + "\n");
 }
 
 // "|##########..........|  50%  1.2 s"

@@ -143,8 +143,12 @@ Failure Session::reset() {
   }
   Result<Firmware> firmware = this->firmware();
   if (!firmware) return firmware.error();
-  if (UsbFailure failure = firmware->restart()) print_warning(Warning(failure->message));
-  return firmware_returns(device_.usb.address);
+  // A firmware that restarts before it answers has done as asked: the
+  // request's failure counts only when it did not restart.
+  UsbFailure request = firmware->restart();
+  Failure failure = firmware_returns(device_.usb.address);
+  if (failure && request) print_warning(Warning(request->message));
+  return failure;
 }
 
 Failure Session::start_application(Bootloader& bootloader, std::string_view done, std::FILE* identification) {
@@ -179,27 +183,32 @@ std::optional<Attached> Session::wait_for(Return& awaited, std::string_view mess
     for (; dots < count; ++dots) print_text(".");
   };
   for (;;) {
-    std::this_thread::sleep_for(kLookInterval);
+    std::this_thread::sleep_for(options_->scaled(kLookInterval));
     const double pauses = (std::chrono::steady_clock::now() - start) / pause;
+    if (std::optional<Attached> arrived = awaited.look()) {
+      // A dot for the pause in which it came.
+      dot_until(std::min(last_dot, static_cast<int>(std::floor(pauses)) + 1));
+      print_text("\n");
+      identify_arrival(*arrived, identification);
+      return arrived;
+    }
     if (pauses >= last_dot) {
       dot_until(last_dot + 1);
       print_text("\n");
       return std::nullopt;
     }
     dot_until(static_cast<int>(std::floor(pauses)));
-    if (std::optional<Attached> arrived = awaited.look()) {
-      // A dot for the pause in which it came.
-      dot_until(static_cast<int>(std::floor(pauses)) + 1);
-      print_text("\n");
-      if (arrived->mode == DeviceMode::kBootloader) {
-        print_text(kLoaderLine);
-      } else if (UsbResult<Firmware> firmware = Firmware::open(arrived->usb.place, usb_timeout()); !firmware) {
-        print_warning(Warning(firmware.error().message));
-      } else if (Failure failure = print_identification(*firmware, identification)) {
-        print_warning(*failure);
-      }
-      return arrived;
-    }
+  }
+}
+
+// A failure to identify what came back does not undo its coming back.
+void Session::identify_arrival(const Attached& arrived, std::FILE* identification) const {
+  if (arrived.mode == DeviceMode::kBootloader) {
+    print_text(kLoaderLine);
+  } else if (UsbResult<Firmware> firmware = Firmware::open(arrived.usb.place, usb_timeout()); !firmware) {
+    print_warning(Warning(firmware.error().message));
+  } else if (Failure failure = print_identification(*firmware, identification)) {
+    print_warning(*failure);
   }
 }
 

@@ -69,6 +69,7 @@ class Session {
   // Prints message and a dot a second (or each --wait, when shorter) until
   // the device is back, then identifies it; none after --wait.
   std::optional<Attached> wait_for(Return& awaited, std::string_view message, std::FILE* identification);
+  void identify_arrival(const Attached& arrived, std::FILE* identification) const;
 
   const Options* options_;
   Attached device_;

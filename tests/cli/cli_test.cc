@@ -202,14 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"full_disk", {"convert", "example.conf", "/dev/full"}, 1, "", "/dev/full: No space left on device\n", "",
              Output::kCaptured, {}, "Windows has no /dev/full, and Wine shows it as no file"},
         Case{"strict_refuses_a_warning", {"--strict", "convert", "wide.conf", "out.bin"}, 1, "",
-             "error: line 2: write starts at column 60; a row ends at column 51\n"
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
-             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n",
+             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"
+             "error: line 2: write starts at column 60; a row ends at column 51\n",
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}},
         Case{"strict_keeps_the_output", {"--strict", "convert", "wide.conf", "example.bin"}, 1, "",
-             "error: line 2: write starts at column 60; a row ends at column 51\n"
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
-             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n",
+             "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"
+             "error: line 2: write starts at column 60; a row ends at column 51\n",
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}}),
     [](const auto& instance) { return instance.param.name; });
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ using enum Mode;
 const std::string kIdentification = "fault test firmware";
 const std::string kStalled = "error: could not send usb control message: Pipe error\n";
 const std::string kTimedOut = "error: could not send usb control message: Operation timed out\n";
+// The same failures in a run that goes on.
+const std::string kStalledAside = "warning: could not send usb control message: Pipe error\n";
+const std::string kTimedOutAside = "warning: could not send usb control message: Operation timed out\n";
 const std::string kConfiguration = "screen\nwrite 0 0 \"HI\"\n";  // an image of 17 bytes
 const std::vector<uint8_t> kFirmwareBytes(100, 0x5A);           // one page: four blocks
 const std::string kInBootloader = "Device already in bootloader mode\nWriting to the bootloader at 1-1\n";
@@ -54,20 +58,39 @@ void PrintTo(const FailedRequest& row, std::ostream* out) { *out << row.name; }
 
 const FailedRequest kFailedRequests[] = {
     // The firmware's requests.
+    // A request that times out is told as it ends: the user waited for it.
     {"BootTriesAgainAfterATimeOut", kFirmware, "boot", kFirmware, kEnterBootloader, Fault::kTimeout, 1, 0,
-     "Entering bootloader.\n" + kLoaderLine, 2},
-    {"ResetTellsAStallAndFindsTheFirmware", kFirmware, "reset", kFirmware, kRestart, Fault::kStall, kAlways, 0,
-     kStalled + "Resetting device.\n", 1},
-    {"ResetTellsATimeOutAndFindsTheFirmware", kFirmware, "reset", kFirmware, kRestart, Fault::kTimeout, kAlways, 0,
-     kTimedOut + "Resetting device.\n", 1},
+     "warning: the device did not answer the request to enter its bootloader within 0.5 s (attempt 1 of 5)\n"
+     "Entering bootloader.\n" +
+         kLoaderLine,
+     2},
+    // A firmware that is still there and was never seen to leave did not
+    // restart, however present it is.
+    {"ResetThatTheFirmwareRefusesFailsWhenItStays", kFirmware, "reset", kFirmware, kRestart, Fault::kStall, kAlways,
+     1, "Resetting device..\n" + kStalledAside + "error: the device did not restart within 0.2 s\n", 1},
+    {"ResetThatTheFirmwareIgnoresFailsWhenItStays", kFirmware, "reset", kFirmware, kRestart, Fault::kTimeout, kAlways,
+     1, "Resetting device..\n" + kTimedOutAside + "error: the device did not restart within 0.2 s\n", 1},
+    {"ResetFindsAFirmwareThatRestartsBeforeItAnswers", kFirmware, "reset", kFirmware, kRestart, Fault::kRestartDone, 1,
+     0, "Resetting device.\n", 1},
     {"ResetSucceedsWhenTheClosingIdentificationFails", kFirmware, "reset", kFirmware, kIdentify, Fault::kStall, kAlways,
-     0, "Resetting device.\n" + kStalled, 1},
+     0, "Resetting device.\n" + kStalledAside, 1},
     {"IdentifyReportsAStall", kFirmware, "identify", kFirmware, kIdentify, Fault::kStall, kAlways, 1, kStalled, 1},
     {"IdentifyReportsATimeOut", kFirmware, "identify", kFirmware, kIdentify, Fault::kTimeout, kAlways, 1, kTimedOut, 1},
     {"ConfigureStoresTheImageAfterATimeOut", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout, 1,
-     0, "Flashing configuration: 17 bytes...ok\nResetting device.\n", 2},
+     0,
+     "Flashing configuration: 17 bytes...no answer within 0.5 s (attempt 1 of 5)\n"
+     "Flashing configuration: 17 bytes...ok\nResetting device.\n",
+     2},
+    // Each attempt is told as it ends, and the error gives the whole time.
     {"ConfigureSaysTheDeviceDidNotAnswer", kFirmware, "configure", kFirmware, kStoreConfiguration, Fault::kTimeout,
-     kAlways, 1, "Flashing configuration: 17 bytes...failed!\nerror: the device did not answer within 0.5 s\n", 5},
+     kAlways, 1,
+     "Flashing configuration: 17 bytes...no answer within 0.5 s (attempt 1 of 5)\n"
+     "Flashing configuration: 17 bytes...no answer within 0.5 s (attempt 2 of 5)\n"
+     "Flashing configuration: 17 bytes...no answer within 0.5 s (attempt 3 of 5)\n"
+     "Flashing configuration: 17 bytes...no answer within 0.5 s (attempt 4 of 5)\n"
+     "Flashing configuration: 17 bytes...failed!\n"
+     "error: the device did not answer any of 5 attempts within 0.5 s (2.5 s in all)\n",
+     5},
     {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware,
      kStoreConfiguration, Fault::kVanish, kAlways, 1,
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"
@@ -88,9 +111,9 @@ const FailedRequest kFailedRequests[] = {
      1},
     // The bootloader's requests.
     {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, kConnect, Fault::kStall, kAlways, 0,
-     kInBootloader + kStalled + kUploaded + "Resetting device.\n", 1, true},
+     kInBootloader + kStalledAside + kUploaded + "Resetting device.\n", 1, true},
     {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, kConnect, Fault::kTimeout,
-     kAlways, 0, kInBootloader + kTimedOut + kUploaded + "Resetting device.\n", 1, true},
+     kAlways, 0, kInBootloader + kTimedOutAside + kUploaded + "Resetting device.\n", 1, true},
     {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout, 1, 0,
      kInBootloader + kUploaded + "Resetting device.\n", 5, true},
     {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, kWriteFlash, Fault::kStall, kAlways, 1,
@@ -323,11 +346,15 @@ TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   emulator.add_device(kBootloader);
   RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, kInBootloader +
-                            "\rUpdating application: 64 of 100 bytes transferred..."
-                            "\rUpdating application: 100 of 100 bytes transferred...OK\n"
-                            "\rVerifying application: 100 of 100 bytes...OK\n"
-                            "Resetting device.\n");
+  // The seconds depend on the machine.
+  const std::string err = std::regex_replace(result.err, std::regex("[0-9]+\\.[0-9] s"), "T s");
+  EXPECT_EQ(err, kInBootloader +
+                     "Updating application: |..............................|   0%  T s"
+                     "\rUpdating application: |###################...........|  64%  T s"
+                     "\rUpdating application: |##############################| 100%  T s OK\n"
+                     "Verifying application: |..............................|   0%  T s"
+                     "\rVerifying application: |##############################| 100%  T s OK\n"
+                     "Resetting device.\n");
 }
 
 }  // namespace

@@ -137,7 +137,8 @@ TEST_F(Keep, AFailureToKeepStopsTheRun) {
   device.inject(kBootloader, kReadFlash, Fault::kStall);
   const RunResult updated = emulator.run({"update", workspace.write("new.bin", Bytes(100, 9))});
   EXPECT_EQ(updated.status, 1);
-  EXPECT_TRUE(updated.err.ends_with("error: nothing was written; the device stays in its bootloader\n"))
+  EXPECT_TRUE(updated.err.ends_with("error: nothing was written; the device stays in its bootloader\n"
+                                    "hint: --no-backup goes on without keeping it\n"))
       << updated.err;
   EXPECT_TRUE(device.flash() == flash);
   EXPECT_TRUE(kept().empty());
