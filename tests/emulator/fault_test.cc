@@ -318,6 +318,25 @@ TEST_F(Faults, SecondRunAtOnceIsRefused) {
   EXPECT_EQ(blocks, 2) << "the second run sent blocks";
 }
 
+// A run that waited for the lock looks at the device afresh: while it
+// waited, the first run took the device into its bootloader and back. The
+// first sits in the bootloader for an unanswered block; the second starts
+// meanwhile, with the real waits, so that its patience outlasts the first.
+TEST_F(Faults, ARunThatWaitedForTheLockSeesTheDeviceAsItIsNow) {
+  Device& device = emulator.add_device(kFirmware);
+  device.inject(kBootloader, kWriteFlash, Fault::kTimeout, 1);
+  const std::string script =
+      "\"$0\" --wait 0.2 --no-backup update \"$1\" & sleep 0.25; "
+      "VISTALUME_TEST_TIMESCALE= \"$0\" --wait 0.2 --no-backup font-update \"$2\"; second=$?; "
+      "wait $!; echo $? $second";
+  RunResult result = emulator.run_program(
+      "/bin/sh", {"-c", script, VL_TOOL, workspace.write("fw.bin", kFirmwareBytes),
+                  workspace.write("font.fnt", std::vector<uint8_t>(768, 0x33))});
+  EXPECT_TRUE(result.out.ends_with("0 0\n")) << result.out << result.err;
+  EXPECT_EQ(result.err.find("Device already in bootloader mode"), std::string::npos) << result.err;
+  EXPECT_EQ(device.mode(), kFirmware);
+}
+
 // Runs in different environments (sudo and the user, two users, two shells)
 // meet at the same lock: whichever writes last, the flash holds its image
 // whole.
