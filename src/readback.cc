@@ -18,9 +18,8 @@ namespace {
 constexpr size_t kByteReadStep = 64;
 
 Error unreadable(const BlockFailure& failure, const char* memory) {
-  char address[16];
-  std::snprintf(address, sizeof address, "0x%04X", failure.address);
-  return Error(std::string("could not read ") + memory + " at " + address + ": " + failure.error.message);
+  return Error(std::string("could not read ") + memory + " at " + hex(failure.address, 4) + ": " +
+               failure.error.message);
 }
 
 Result<Region> read(Bootloader& bootloader, Memory memory, uint32_t address, size_t size,

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 namespace vl {
 
@@ -57,10 +56,8 @@ std::optional<Mismatch> compare(const Region& expected, const Region& read, bool
 
 Failure check_fits(const FlashImage& image) {
   if (uint64_t{image.address} + image.bytes.size() <= kFlashEnd) return std::nullopt;
-  char message[96];
-  std::snprintf(message, sizeof message, "image of %zu bytes at 0x%X reaches beyond flash address 0xFFFF",
-                image.bytes.size(), image.address);
-  return Error(message);
+  return Error("image of " + std::to_string(image.bytes.size()) + " bytes at " + hex(image.address, 1) +
+               " reaches beyond flash address 0xFFFF");
 }
 
 Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image) {

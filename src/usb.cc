@@ -3,7 +3,6 @@
 #include <libusb.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 
 namespace vl {
@@ -45,10 +44,12 @@ std::string place_of(libusb_device* device) {
 
 // "could not open usb device 001/004: Access denied (insufficient permissions)"
 UsbError open_error(libusb_device* device, int code) {
-  char what[64];
-  std::snprintf(what, sizeof what, "could not open usb device %03d/%03d", libusb_get_bus_number(device),
-                libusb_get_device_address(device));
-  return usb_error(code, what);
+  auto three_digits = [](int number) {
+    std::string digits = std::to_string(number);
+    return std::string(digits.size() < 3 ? 3 - digits.size() : 0, '0') + digits;
+  };
+  return usb_error(code, "could not open usb device " + three_digits(libusb_get_bus_number(device)) + "/" +
+                             three_digits(libusb_get_device_address(device)));
 }
 
 // The serial-number string, read over the device's control pipe.
@@ -90,15 +91,10 @@ UsbFailure for_each_device(libusb_context* context, std::span<const UsbIds> ids,
 
 bool UsbError::timed_out() const { return code == LIBUSB_ERROR_TIMEOUT; }
 
-// On Windows, libusb finds a device without WinUSB bound to it but has no
-// driver to open it through.
-bool UsbError::denied() const {
-#ifdef _WIN32
-  return code == LIBUSB_ERROR_ACCESS || code == LIBUSB_ERROR_NOT_SUPPORTED;
-#else
-  return code == LIBUSB_ERROR_ACCESS;
-#endif
-}
+// Windows lists a device without WinUSB bound to it, but libusb has no
+// driver to open it through: the only system where an open is not
+// supported, and there it is what the user must change.
+bool UsbError::denied() const { return code == LIBUSB_ERROR_ACCESS || code == LIBUSB_ERROR_NOT_SUPPORTED; }
 
 bool UsbError::refused() const { return code == LIBUSB_ERROR_PIPE || code == kUsbShortTransfer; }
 
