@@ -126,7 +126,7 @@ void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), s
 
 Failure run_help(const Invocation& invocation) {
   if (invocation.arguments.empty()) {
-    print(help_text());
+    print(help_text(command_table()));
     return {};
   }
   // The word names a command: select_command made sure of it.

@@ -152,7 +152,7 @@ size_t count_of(const std::string& text, const std::string& line) {
 }
 
 TEST(Help, ShowsEachCommandOnceInTheTablesOrder) {
-  const std::string help = help_text();
+  const std::string help = help_text(command_table());
   size_t usage_after = 0, entry_after = help.find("\n  Commands:\n");
   ASSERT_NE(entry_after, std::string::npos);
   for (const CommandSpec& command : command_table()) {
@@ -170,7 +170,7 @@ TEST(Help, ShowsEachCommandOnceInTheTablesOrder) {
 }
 
 TEST(Help, ListsEachOptionOnceWithItsDescriptionInOneColumn) {
-  const std::string help = help_text();
+  const std::string help = help_text(command_table());
   const size_t start = help.find("\n  Options:\n"), end = help.find("\n  Commands:\n");
   ASSERT_LT(start, end);
   const std::string section = help.substr(start, end - start);

@@ -37,7 +37,7 @@ int usage_mistake(const Error& error) {
 // --help with the words of a command: that command's help.
 std::string help_for(const std::vector<std::string>& words) {
   const CommandSpec* command = words.empty() ? nullptr : find_command(words[0]);
-  return command ? command_help(*command) : help_text();
+  return command ? command_help(*command) : help_text(command_table());
 }
 
 int run_command_line(int argc, char* argv[]) {
@@ -54,7 +54,7 @@ int run_command_line(int argc, char* argv[]) {
     return 0;
   }
   if (line->words.empty()) {
-    print(help_text());
+    print(help_text(command_table()));
     pause_if_started_outside_prompt();
     return 1;
   }

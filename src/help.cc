@@ -58,13 +58,13 @@ std::string version_text() {
          "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 
-std::string help_text() {
+std::string help_text(std::span<const CommandSpec> commands) {
   std::string text = version_text() + "\nUsage:\n      vistalume <options>\n";
-  for (const CommandSpec& command : command_table()) text += "      vistalume " + std::string(command.usage) + "\n";
-  HelpEntries options, commands;
-  for (const OptionSpec& option : option_table()) options.emplace_back(option_label(option), option.help);
-  for (const CommandSpec& command : command_table()) commands.emplace_back(command.name, command.help);
-  text += "\n  Options:\n" + help_lines(options) + "\n  Commands:\n" + help_lines(commands) + "\n";
+  for (const CommandSpec& command : commands) text += "      vistalume " + std::string(command.usage) + "\n";
+  HelpEntries option_entries, command_entries;
+  for (const OptionSpec& option : option_table()) option_entries.emplace_back(option_label(option), option.help);
+  for (const CommandSpec& command : commands) command_entries.emplace_back(command.name, command.help);
+  text += "\n  Options:\n" + help_lines(option_entries) + "\n  Commands:\n" + help_lines(command_entries) + "\n";
   return text + std::string(kFilesHelp);
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <string_view>
 
-#include "commands.h"
+#include <span>
+
+#include "command_spec.h"
 
 namespace vl {
 
 std::string version_text();
-// Every command and option.
-std::string help_text();
+// Every command of the table, and every option.
+std::string help_text(std::span<const CommandSpec> commands);
 // One command: its usage, what it does, the words that choose it and the
 // options it takes.
 std::string command_help(const CommandSpec& command);

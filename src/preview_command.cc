@@ -16,26 +16,6 @@
 
 namespace vl {
 
-// A C64 character set, converted as font-convert converts it, or a device
-// font file, taken as font-update takes it; a file long enough to be a
-// character set is one.
-Result<Font> preview_font(const Options& options) {
-  if (options.font.empty()) return builtin_font();
-  Result<std::vector<uint8_t>> bytes = read_file(options.font);
-  if (!bytes) return bytes.error();
-  if (bytes->size() >= kCharsetBytes) return font_from_charset(*bytes);
-  return font_from_file(*bytes);
-}
-
-Failure write_picture(const std::vector<ScreenView>& views, const Options& options) {
-  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) return refused;
-  Result<Font> font = preview_font(options);
-  if (!font) return font.error();
-  Result<std::vector<uint8_t>> png = render_png(views, *font, options.scale);
-  if (!png) return png.error();
-  return write_file(options.png, *png);
-}
-
 namespace {
 
 // One configuration with the screens chosen from it.

@@ -7,7 +7,6 @@
 
 #include "change_tracker.h"
 #include "files.h"
-#include "preview_command.h"
 #include "preview_output.h"
 #include "preview_page.h"
 #include "preview_reading.h"

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include "builtin_font.h"
 #include "files.h"
 #include "platform.h"
 
@@ -51,6 +52,26 @@ Failure check_replaceable(const std::string& name, OutputKind kind) {
     return Error(name + ": not an HTML page, and --html replaces only an HTML page; name a new file");
   }
   return std::nullopt;
+}
+
+// A C64 character set, converted as font-convert converts it, or a device
+// font file, taken as font-update takes it; a file long enough to be a
+// character set is one.
+Result<Font> preview_font(const Options& options) {
+  if (options.font.empty()) return builtin_font();
+  Result<std::vector<uint8_t>> bytes = read_file(options.font);
+  if (!bytes) return bytes.error();
+  if (bytes->size() >= kCharsetBytes) return font_from_charset(*bytes);
+  return font_from_file(*bytes);
+}
+
+Failure write_picture(const std::vector<ScreenView>& views, const Options& options) {
+  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) return refused;
+  Result<Font> font = preview_font(options);
+  if (!font) return font.error();
+  Result<std::vector<uint8_t>> png = render_png(views, *font, options.scale);
+  if (!png) return png.error();
+  return write_file(options.png, *png);
 }
 
 }  // namespace vl
