@@ -291,8 +291,12 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
   if (invocation.options.backup) {
     if (Failure failure = keep_configuration(*session)) return failure;
   }
-  // A failed reset shows in what follows.
-  if (session->in_bootloader()) (void)session->reset();
+  if (session->in_bootloader()) {
+    if (Failure failure = session->reset()) {
+      failure->also.emplace_back("the configuration was not sent; " + whereabouts(session->place()));
+      return failure;
+    }
+  }
   print_text(label);
   Result<Firmware> firmware = session->firmware();
   if (!firmware) {

@@ -109,6 +109,13 @@ const FailedRequest kFailedRequests[] = {
      "Flashing configuration: 17 bytes...no answer\nResetting device.\nEntering bootloader.\n" + kLoaderLine +
          "Resetting device.\nerror: the device restarted without storing the configuration\n",
      1},
+    // Nothing is sent to a device that stays in its bootloader, and it is
+    // not said to be missing.
+    {"ConfigureStopsAtABootloaderThatDoesNotLeave", kBootloader, "configure", kBootloader, kDisconnect,
+     Fault::kTimeout, kAlways, 1,
+     "Resetting device..\nerror: the device did not come back within 0.2 s\n"
+     "error: the configuration was not sent; the device stays in its bootloader\n",
+     1},
     // The bootloader's requests.
     {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, kConnect, Fault::kStall, kAlways, 0,
      kInBootloader + kStalledAside + kUploaded + "Resetting device.\n", 1, true},
