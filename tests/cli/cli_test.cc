@@ -60,8 +60,16 @@ const std::string kBootHelp = test::text_stream(
     "      -d, --device SPEC  : the device to use: its place on the bus or its serial number (see list)\n"
     "          --wait SECONDS : how long to wait for the device to leave or come back (default 9)\n");
 const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
-const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
-const std::string kNoDevice = kNoFirmware + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
+// Windows shows a device without WinUSB bound to it to no program but its
+// own: a device that is not found may be such a one.
+const std::string kAbsenceHint =
+    test::windows_tool() ? "hint: if the device is plugged in, bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for "
+                           "instance with Zadig (see README-Windows.txt)\n"
+                         : "";
+const std::string kFirmwareLine = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
+const std::string kNoFirmware = kFirmwareLine + kAbsenceHint;
+const std::string kNoDevice =
+    kFirmwareLine + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n" + kAbsenceHint;
 
 class CommandLine : public testing::Test {
  protected:
