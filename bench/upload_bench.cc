@@ -6,8 +6,7 @@
 // flash writes; a run that does not ends the benchmark.
 //
 // One line per run on standard output, for bench/run to take medians of:
-//   upload run=NAME round=N wall_ns=N cpu_ns=N pauses=N phase_ns=N blocks=N maxrss_kb=N
-// pauses counts the tool's fixed one-second waits (its progress dots);
+//   upload run=NAME round=N wall_ns=N cpu_ns=N phase_ns=N blocks=N maxrss_kb=N
 // phase_ns runs from the first block's progress line to the "OK" after the
 // last block.
 //
@@ -18,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,15 +46,6 @@ std::vector<vl::emulator::Request> expected_writes(const std::vector<uint8_t>& f
                                                static_cast<uint16_t>(offset), block, index));
   }
   return writes;
-}
-
-// The tool's one-second waits: the dots right after its two waiting messages.
-int count_pauses(const std::string& err) {
-  static const std::regex waiting("(Entering bootloader|Resetting device)(\\.+)");
-  int pauses = 0;
-  for (auto it = std::sregex_iterator(err.begin(), err.end(), waiting); it != std::sregex_iterator(); ++it)
-    pauses += static_cast<int>((*it)[2].length());
-  return pauses;
 }
 
 long long field(const std::string& line, const std::string& name) {
@@ -114,8 +103,8 @@ int main(int argc, char* argv[]) {
         return 1;
       }
       const std::string measured = result.out.substr(line);
-      std::printf("upload run=%s round=%d wall_ns=%lld cpu_ns=%lld pauses=%d phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
-                  contender.name, round, field(measured, "wall_ns"), field(measured, "cpu_ns"), count_pauses(result.err),
+      std::printf("upload run=%s round=%d wall_ns=%lld cpu_ns=%lld phase_ns=%lld blocks=%zu maxrss_kb=%lld\n",
+                  contender.name, round, field(measured, "wall_ns"), field(measured, "cpu_ns"),
                   field(measured, "phase_ns"), expected.size(), field(measured, "maxrss_kb"));
       std::fflush(stdout);
     }
