@@ -72,6 +72,13 @@ std::vector<uint8_t> string_descriptor(const std::string& text) {
 
 void unref(UMockdevIoctlData* data) { g_object_unref(data); }
 
+// Frees the error that glib reported, then throws with its message.
+[[noreturn]] void fail(const std::string& what, GError* error) {
+  const std::string message = what + ": " + error->message;
+  g_error_free(error);
+  throw std::runtime_error(message);
+}
+
 }  // namespace
 
 std::string describe(const Request& request) {
@@ -515,7 +522,7 @@ void Emulator::show(Device& device, Mode mode) {
     g_signal_connect(node.handler, "handle-ioctl", G_CALLBACK(Node::on_ioctl), &node);
     GError* error = nullptr;
     if (!umockdev_testbed_attach_ioctl(testbed_->testbed, devnode, node.handler, &error))
-      throw std::runtime_error(std::string("cannot attach ") + devnode + ": " + error->message);
+      fail(std::string("cannot attach ") + devnode, error);
   }
   char numbers[160];
   std::snprintf(numbers, sizeof numbers,
@@ -531,7 +538,7 @@ void Emulator::show(Device& device, Mode mode) {
   description += "H: descriptors=" + descriptors_hex(ids.vid, ids.pid, has_serial) + "\n";
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(testbed_->testbed, description.c_str(), &error))
-    throw std::runtime_error(std::string("cannot add device: ") + error->message);
+    fail("cannot add device", error);
 }
 
 void Emulator::show_from_worker(Device& device, Mode mode) {
@@ -564,7 +571,9 @@ void Emulator::show_from_worker(Device& device, Mode mode) {
 }
 
 std::string Emulator::state_directory() const {
-  return std::string(umockdev_testbed_get_root_dir(testbed_->testbed)) + "/state/vistalume";
+  // The testbed hands out a copy of its root's path, ours to free.
+  const std::unique_ptr<gchar, decltype(&g_free)> root(umockdev_testbed_get_root_dir(testbed_->testbed), g_free);
+  return std::string(root.get()) + "/state/vistalume";
 }
 
 std::vector<std::string> Emulator::tool_command(const std::vector<std::string>& args) const {
@@ -593,7 +602,7 @@ GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>
   GError* error = nullptr;
   GSubprocess* child = g_subprocess_launcher_spawnv(launcher, argv.data(), &error);
   g_object_unref(launcher);
-  if (!child) throw std::runtime_error("cannot start " + command.front() + ": " + error->message);
+  if (!child) fail("cannot start " + command.front(), error);
   return child;
 }
 

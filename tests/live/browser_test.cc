@@ -3,6 +3,8 @@
 // and memory, and a watched page follows the script written beside it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -61,6 +63,31 @@ class Browser : public testing::Test {
     return read_whole(out);
   }
 
+  // On a loaded machine Chromium may dump or shoot the page before the page
+  // has run, an empty document: the look is taken again until it shows what
+  // the test expects, or a generous minute has passed, and the test asserts
+  // on the last one.
+  static constexpr std::chrono::seconds kPatience{60};
+
+  std::string dom_showing(const std::string& page, const std::string& fragment,
+                          const std::vector<std::string>& parts) {
+    std::string shown;
+    wait_until(
+        [&] {
+          shown = dom(page, fragment);
+          return std::all_of(parts.begin(), parts.end(),
+                             [&](const std::string& part) { return shown.find(part) != std::string::npos; });
+        },
+        kPatience);
+    return shown;
+  }
+
+  Pixels screenshot_showing(const std::string& page, const std::string& fragment, const Pixels& want) {
+    Pixels shown;
+    wait_until([&] { return (shown = screenshot(page, fragment, want)) == want; }, kPatience);
+    return shown;
+  }
+
   Workspace workspace_;
 };
 
@@ -95,10 +122,11 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
     ASSERT_EQ(tool(picture).status, 0) << c.name;
     const Pixels want = decode_png(workspace_.path("want.png"));
     ASSERT_GT(want.width, 0u) << c.name;
-    const Pixels shown = screenshot("page.html", "shot&" + c.fragment, want);
+    const Pixels shown = screenshot_showing("page.html", "shot&" + c.fragment, want);
     EXPECT_EQ(shown.width, want.width) << c.name;
     EXPECT_EQ(shown.height, want.height) << c.name;
-    EXPECT_TRUE(shown == want) << c.name;
+    // A page that draws wrong costs a minute a case: the first one ends the test.
+    ASSERT_TRUE(shown == want) << c.name;
   }
 }
 
@@ -107,13 +135,12 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
 TEST_F(Browser, StatesWarningsAndMemory) {
   workspace_.write("wide.conf", "screen\n  write 0 60 \"A\"\n  sample 3\n    when 1 write 1 0 \"B\"\n");
   ASSERT_EQ(tool({"preview", "wide.conf", "--html", "page.html"}).status, 0);
-  const std::string page = dom("page.html", "click=0.0.0");
-  EXPECT_NE(page.find("s0.0=1"), std::string::npos) << page;
-  EXPECT_NE(page.find("data-caption=\"screen 0 (manual) when 0=1\""), std::string::npos) << page;
-  EXPECT_NE(page.find("warning: line 2: write starts at column 60; a row ends at column 51"), std::string::npos)
-      << page;
-  EXPECT_NE(page.find("of 16384 bytes used"), std::string::npos);
-  EXPECT_NE(page.find("of 4096 bytes used"), std::string::npos);
+  const std::vector<std::string> expected = {
+      "s0.0=1", "data-caption=\"screen 0 (manual) when 0=1\"",
+      "warning: line 2: write starts at column 60; a row ends at column 51", "of 16384 bytes used",
+      "of 4096 bytes used"};
+  const std::string page = dom_showing("page.html", "click=0.0.0", expected);
+  for (const std::string& part : expected) EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }
 
 // An image gives the page of the text that convert prints for it.
@@ -135,22 +162,31 @@ TEST_F(Browser, AnImageGivesThePageOfItsText) {
 TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
   const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
   Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", "page.html"});
-  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find(codes("FIRST")) != std::string::npos; }));
+  // The tool writes the script, then the page: once the page shows a save,
+  // the tool is done with it, and the old page put back stays.
+  auto written = [&](const std::string& part) {
+    return wait_until([&] {
+      return workspace_.read("page.html.js").find(part) != std::string::npos &&
+             workspace_.read("page.html").find(part) != std::string::npos;
+    });
+  };
+  ASSERT_TRUE(written(codes("FIRST")));
   const std::string first_page = workspace_.read("page.html");
   save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
-  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find(codes("SECOND")) != std::string::npos; }));
+  ASSERT_TRUE(written(codes("SECOND")));
   workspace_.write("page.html", first_page);
 
-  std::string shown = dom("page.html", "s0.0=1");
-  EXPECT_NE(shown.find("data-version=\"" + version(workspace_.read("page.html.js")) + "\""), std::string::npos)
-      << shown;
-  EXPECT_NE(shown.find("data-caption=\"screen 0 (manual) when 0=1\""), std::string::npos) << shown;
+  const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read("page.html.js")) + "\"",
+                                             "data-caption=\"screen 0 (manual) when 0=1\""};
+  std::string shown = dom_showing("page.html", "s0.0=1", followed);
+  for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
 
   save_by_rename(path, "screen\n  bogus\n");
-  ASSERT_TRUE(wait_until([&] { return workspace_.read("page.html.js").find("error: line 2") != std::string::npos; }));
+  ASSERT_TRUE(written("error: line 2"));
   workspace_.write("page.html", first_page);
-  shown = dom("page.html", "");
-  EXPECT_NE(shown.find("<li class=\"error\">error: line 2"), std::string::npos) << shown;
+  const std::string error = "<li class=\"error\">error: line 2";
+  shown = dom_showing("page.html", "", {error});
+  EXPECT_NE(shown.find(error), std::string::npos) << shown;
   EXPECT_EQ(watch.interrupt(), 0);
 }
 
