@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -366,6 +365,20 @@ TEST_F(Faults, RunsInDifferentEnvironmentsShareTheLock) {
   EXPECT_TRUE(written == first || written == second) << "the images were mixed:\n" << result.err;
 }
 
+// Every "12.3 s" as "T s".
+std::string without_seconds(std::string text) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (size_t at = 0; (at = text.find(" s", at)) != std::string::npos; at += 2) {
+    size_t start = at;
+    while (start > 0 && (digit(text[start - 1]) || text[start - 1] == '.')) --start;
+    if (start < at) {
+      text.replace(start, at - start, "T");
+      at = start + 1;
+    }
+  }
+  return text;
+}
+
 // On a terminal the progress line is drawn anew after every block; in a log
 // (the other tests) each phase is one line.
 TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
@@ -373,7 +386,7 @@ TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
   // The seconds depend on the machine.
-  const std::string err = std::regex_replace(result.err, std::regex("[0-9]+\\.[0-9] s"), "T s");
+  const std::string err = without_seconds(result.err);
   EXPECT_EQ(err, kInBootloader +
                      "Updating application: |..............................|   0%  T s"
                      "\rUpdating application: |###################...........|  64%  T s"
