@@ -1,8 +1,8 @@
 // Every command of the tool in one table: the words that choose it, its line
 // in the help, what it needs of the device, and the function that runs it.
 // Adding a command is one row and one function; selection and help follow
-// from the table (the shell completion under completion/ lists the names
-// by hand: add the command there too).
+// from the table. The shell completion (completion/vistalume) lists the
+// names by hand: add the command there too, as a test insists.
 #pragma once
 
 #include <array>
