@@ -327,12 +327,14 @@ TEST_F(Faults, SecondRunAtOnceIsRefused) {
 // A run that waited for the lock looks at the device afresh: while it
 // waited, the first run took the device into its bootloader and back. The
 // first sits in the bootloader for an unanswered block; the second starts
-// meanwhile, with the real waits, so that its patience outlasts the first.
+// once `list` shows the bootloader, with the real waits, so that its
+// patience outlasts the first.
 TEST_F(Faults, ARunThatWaitedForTheLockSeesTheDeviceAsItIsNow) {
   Device& device = emulator.add_device(kFirmware);
   device.inject(kBootloader, kWriteFlash, Fault::kTimeout, 1);
   const std::string script =
-      "\"$0\" --wait 0.2 --no-backup update \"$1\" & sleep 0.25; "
+      "\"$0\" --wait 0.2 --no-backup update \"$1\" & "
+      "i=0; until \"$0\" list 2>/dev/null | grep -q bootloader || [ $i -ge 1000 ]; do i=$((i+1)); sleep 0.01; done; "
       "VISTALUME_TEST_TIMESCALE= \"$0\" --wait 0.2 --no-backup font-update \"$2\"; second=$?; "
       "wait $!; echo $? $second";
   RunResult result = emulator.run_program(
