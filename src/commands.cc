@@ -13,6 +13,7 @@
 #include "platform.h"
 #include "preview_command.h"
 #include "report.h"
+#include "web/web_command.h"
 
 namespace vl {
 
@@ -36,6 +37,9 @@ constexpr CommandSpec kCommands[] = {
     {"preview", 0, {"a configuration file"},
      "preview <infile|->... [--screen N]... [--when SAMPLE=BITS]... [--font FONT] [--png OUT] [--scale K] [--html OUT] [--watch]",
      "show the screens of configurations as text or as a PNG picture", DeviceNeed::kNothing, run_preview, true},
+    {"web", 0, {"an output file", "a configuration file"}, "web <outfile|-> [<infile>]",
+     "write the editor page: a configuration and its screens live, offline in a browser", DeviceNeed::kNothing,
+     run_web, false, true},
     {"identify", 2, {}, "identify", "report firmware version and build date", DeviceNeed::kAny, run_identify},
     {"boot", 1, {}, "boot", "make device enter bootloader mode", DeviceNeed::kFirmware, run_boot},
     {"reset", 1, {}, "reset", "reset device (leave bootloader/restart application)", DeviceNeed::kAny,

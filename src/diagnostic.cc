@@ -21,6 +21,15 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
   return diagnostic;
 }
 
+std::string error_lines(const Error& error) {
+  std::string lines = (error.file_error ? "" : "error: ") + error.located() + "\n";
+  for (const Error& also : error.also) lines += error_lines(also);
+  if (!error.hint.empty()) lines += "hint: " + error.hint + "\n";
+  return lines;
+}
+
+std::string warning_line(const Warning& warning) { return "warning: " + warning.located() + "\n"; }
+
 // A control byte would move the cursor or clear the terminal: it is shown
 // escaped.
 std::string quoted(std::string_view word) {

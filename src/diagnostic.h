@@ -41,6 +41,12 @@ struct Diagnostic {
 using Error = Diagnostic;
 using Warning = Diagnostic;
 
+// The lines report.h prints for a finding: "error: PLACE: MESSAGE\n" (a
+// file error as it stands), the errors that come with it, then its hint;
+// "warning: PLACE: MESSAGE\n".
+std::string error_lines(const Error& error);
+std::string warning_line(const Warning& warning);
+
 // word in single quotes, as messages name a word of the input.
 std::string quoted(std::string_view word);
 

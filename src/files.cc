@@ -112,6 +112,11 @@ Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
   return std::nullopt;
 }
 
+std::string base_name(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 bool has_suffix_ignoring_case(std::string_view name, std::string_view suffix) {
   if (suffix.size() > name.size()) return false;
   auto lower = [](unsigned char c) { return std::tolower(c); };

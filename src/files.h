@@ -48,6 +48,9 @@ bool is_standard_stream(const std::string& filename);
 // size.
 Failure copy_file(const std::string& original, const std::string& copy);
 
+// The last part of a path, after its last slash or backslash.
+std::string base_name(const std::string& path);
+
 bool has_suffix_ignoring_case(std::string_view name, std::string_view suffix);
 
 }  // namespace vl

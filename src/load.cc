@@ -6,6 +6,7 @@
 #include "image.h"
 #include "layout.h"
 #include "parser.h"
+#include "printer.h"
 
 namespace vl {
 
@@ -30,6 +31,13 @@ std::vector<Diagnostic> all_findings(const LoadedConfig& loaded) {
   std::vector<Diagnostic> findings = loaded.warnings;
   findings.insert(findings.end(), loaded.capacity.begin(), loaded.capacity.end());
   return findings;
+}
+
+Result<std::string> text_to_edit(std::span<const uint8_t> bytes) {
+  if (!is_image(bytes)) return std::string(bytes.begin(), bytes.end());
+  Result<Config> config = read_image(bytes);
+  if (!config) return config.error();
+  return print_config(*config);
 }
 
 }  // namespace vl

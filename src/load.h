@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "config.h"
@@ -29,5 +30,9 @@ std::vector<Diagnostic> all_findings(const LoadedConfig& loaded);
 
 // An image is told by its magic; any other bytes are configuration text.
 Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes);
+
+// The text a configuration is edited as: a text as it stands, mistakes and
+// all; an image as convert prints it.
+Result<std::string> text_to_edit(std::span<const uint8_t> bytes);
 
 }  // namespace vl

@@ -29,11 +29,6 @@ std::span<const uint8_t> bytes_of(const std::string& text) {
 // The script a watched page reloads, beside the page: "page.html.js".
 std::string follow_name(const std::string& page) { return page + ".js"; }
 
-std::string base_name(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // What may go wrong before anything is read or written.
 Failure check_outputs(const Invocation& invocation) {
   const Options& options = invocation.options;

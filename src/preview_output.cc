@@ -11,6 +11,7 @@
 #include "builtin_font.h"
 #include "files.h"
 #include "platform.h"
+#include "preview_page.h"
 
 namespace vl {
 
@@ -21,7 +22,8 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-constexpr size_t kLeadBytes = 64;
+// Enough for a page's head up to its generator line.
+constexpr size_t kLeadBytes = 512;
 
 bool is_png(std::string_view lead) { return lead.starts_with("\x89PNG\r\n\x1a\n"); }
 
@@ -50,6 +52,9 @@ Failure check_replaceable(const std::string& name, OutputKind kind) {
   }
   if (kind == OutputKind::kHtml && !is_html(bytes)) {
     return Error(name + ": not an HTML page, and --html replaces only an HTML page; name a new file");
+  }
+  if (kind == OutputKind::kOwnPage && bytes.find(kPageGeneratorMark) == std::string_view::npos) {
+    return Error(name + ": not a page vistalume wrote, and web replaces only its own; name a new file");
   }
   return std::nullopt;
 }

@@ -14,10 +14,10 @@
 
 namespace vl {
 
-enum class OutputKind { kPng, kHtml };
+enum class OutputKind { kPng, kHtml, kOwnPage };
 
-// Refuses a regular file that is there and is not a PNG picture (or an HTML
-// page). Standard output, a device and a pipe are written in place.
+// Refuses a regular file that is there and is not a PNG picture (an HTML
+// page, a page the tool wrote). Standard output, a device and a pipe are written in place.
 Failure check_replaceable(const std::string& name, OutputKind kind);
 
 // The font of --font, or the built-in one.

@@ -125,6 +125,17 @@ std::string bytes_json(std::span<const uint8_t> bytes) {
   return json_array(bytes, [](uint8_t byte) { return number(byte); });
 }
 
+// A finding as printed, with the line it names (0 for none), which the
+// page marks.
+std::string problem_json(const Diagnostic& finding, std::string_view prefix) {
+  return "{\"line\":" + number(finding.line) + ",\"text\":" + json_string(std::string(prefix) + finding.located()) + "}";
+}
+
+std::string problems_json(const PageContent& content) {
+  return "\"errors\":" + json_array(content.errors, [](const Error& e) { return problem_json(e, "error: "); }) +
+         ",\"warnings\":" + json_array(content.warnings, [](const Warning& w) { return problem_json(w, "warning: "); });
+}
+
 // Everything the page draws from, but its name: what tells one state of a
 // file from the next.
 std::string drawing_json(const PageContent& content, const PageLook& look) {
@@ -137,9 +148,7 @@ std::string drawing_json(const PageContent& content, const PageLook& look) {
          ",\"gap\":" + number(kScreenGap) + ",\"palette\":" + json_array(palette, rgb_json) +
          ",\"runTimePattern\":" + bytes_json(kRunTimePattern) + ",\"noGlyphPattern\":" + bytes_json(kNoGlyphPattern) +
          ",\"font\":" + bytes_json(*look.font) + ",\"captionFont\":" + bytes_json(builtin_font()) +
-         ",\"errors\":" + json_array(content.errors, [](const Error& e) { return json_string("error: " + e.located()); }) +
-         ",\"warnings\":" +
-         json_array(content.warnings, [](const Warning& w) { return json_string("warning: " + w.located()); }) +
+         "," + problems_json(content) +
          ",\"memory\":" + memory_json(content) + ",\"screens\":" + screens;
 }
 
@@ -148,11 +157,6 @@ uint32_t digest(std::string_view text) {
   uint32_t hash = 2166136261u;
   for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
   return hash;
-}
-
-std::string page_json(const PageContent& content, const PageLook& look) {
-  const std::string drawing = drawing_json(content, look);
-  return "{\"name\":" + json_string(content.name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
 }
 
 // A file name for the page's title: its characters, a byte that is no
@@ -176,17 +180,30 @@ std::string html_escaped(std::string_view text) {
 
 }  // namespace
 
-std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow) {
-  std::string page = std::string(kPageHead);
-  page += "<title>" + html_escaped(content.name) + " \u2013 vistalume preview</title>\n";
-  page += std::string(kPageBody);
-  page += "<script>\nconst vistalumeData = " + page_json(content, look) + ";\nconst vistalumeFollow = " +
-          json_string(follow) + ";\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
-  return page;
+std::string render_page_data(const PageContent& content, const PageLook& look) {
+  const std::string drawing = drawing_json(content, look);
+  return "{\"name\":" + json_string(content.name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
 }
 
+std::string render_page_problems(const PageContent& content) { return "{" + problems_json(content) + "}"; }
+
+std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow,
+                        const PageAddition& addition) {
+  const std::string title =
+      addition.title.empty() ? content.name + " \u2013 vistalume preview" : addition.title;
+  std::string page = std::string(kPageHead);
+  page += "<title>" + html_escaped(title) + "</title>\n";
+  page += std::string(kPageBody) + addition.body;
+  page += "<script>\nconst vistalumeData = " + render_page_data(content, look) + ";\nconst vistalumeFollow = " +
+          json_string(follow) + ";\n" + std::string(kPageScript) + "</script>\n";
+  if (!addition.script.empty()) page += "<script>\n" + addition.script + "</script>\n";
+  return page + "</body>\n</html>\n";
+}
+
+std::string script_string(std::string_view text) { return json_string(text); }
+
 std::string render_page_script(const PageContent& content, const PageLook& look) {
-  return std::string(kPageScriptMark) + "\nvistalumePreview(" + page_json(content, look) + ");\n";
+  return std::string(kPageScriptMark) + "\nvistalumePreview(" + render_page_data(content, look) + ");\n";
 }
 
 }  // namespace vl

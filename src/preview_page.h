@@ -34,12 +34,37 @@ struct PageLook {
   int scale = 2;
 };
 
+// What another page built on this one brings: its title, its elements
+// and style after the preview's own, and a script that runs after the
+// preview's, with vistalumePreview defined.
+struct PageAddition {
+  std::string title;
+  std::string body;
+  std::string script;
+};
+
 // The whole page. follow names the script that a watched page reloads, in
 // the page's own folder; empty for none.
-std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow = "");
+std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow = "",
+                        const PageAddition& addition = {});
+
+// What the page draws from, as a JSON object: the data of render_page's
+// and render_page_script's pages, which the page's vistalumePreview takes.
+std::string render_page_data(const PageContent& content, const PageLook& look);
+
+// Its errors and warnings alone: {"errors":[{"line":3,"text":"error: line
+// 3: ..."}],"warnings":[...]}, line 0 for a finding without one.
+std::string render_page_problems(const PageContent& content);
 
 // That script: the data of the page, for a page that follows a file.
 std::string render_page_script(const PageContent& content, const PageLook& look);
+
+// text as a JSON string that is safe inside a script element; a byte that
+// is no UTF-8 becomes U+FFFD.
+std::string script_string(std::string_view text);
+
+// How a page of the tool's own is known: its head holds this line.
+inline constexpr std::string_view kPageGeneratorMark = "<meta name=\"generator\" content=\"vistalume\">";
 
 // What the script begins with, so that only a script of the tool's own is
 // ever replaced.

@@ -188,10 +188,11 @@ const std::string_view kPageScript = R"js("use strict";
   function problems() {
     const section = document.getElementById("problems");
     section.replaceChildren();
-    const items = [...data.errors.map(text => ["error", text]), ...data.warnings.map(text => ["warning", text])];
+    const items = [...data.errors.map(p => ["error", p]), ...data.warnings.map(p => ["warning", p])];
     if (items.length === 0) return;
     section.append(element("h2", {}, data.errors.length ? "Errors" : "Warnings"),
-                   element("ul", {class: "problems"}, ...items.map(([kind, text]) => element("li", {class: kind}, text))));
+                   element("ul", {class: "problems"}, ...items.map(([kind, {line, text}]) =>
+                     element("li", {class: kind, "data-line": line}, text))));
   }
 
   function memory() {

@@ -17,15 +17,11 @@ void print_line(std::string_view prefix, std::string_view text) {
 
 }  // namespace
 
-void print_error(const Error& error) {
-  print_line(error.file_error ? "" : "error: ", error.located());
-  for (const Error& also : error.also) print_error(also);
-  if (!error.hint.empty()) print_hint(error.hint);
-}
+void print_error(const Error& error) { print_text(error_lines(error)); }
 
 void print_error(std::string_view message) { print_error(Error(std::string(message))); }
 
-void print_warning(const Warning& warning) { print_line("warning: ", warning.located()); }
+void print_warning(const Warning& warning) { print_text(warning_line(warning)); }
 
 void print_warnings(std::span<const Warning> warnings) {
   for (const Warning& warning : warnings) print_warning(warning);
