@@ -9,9 +9,13 @@ if(VISTALUME_WASM_CXX AND EXISTS /usr/lib/wasm32-wasi/libc++.a AND EXISTS /usr/l
   set(wasm_found ON)
 endif()
 option(VISTALUME_WEB "Build the web page into the tool (needs clang-19 for WebAssembly)" ${wasm_found})
-# Builds of several trees (CI's, scripts/test's) may share one, so that the
-# core is built once.
-set(VISTALUME_WASM_BUILD "${CMAKE_BINARY_DIR}/wasm" CACHE PATH "Where the web page's core is built")
+# Builds of several trees may share one, so that the core is built once:
+# .ci/run names it in the environment for all of its builds.
+set(wasm_build "${CMAKE_BINARY_DIR}/wasm")
+if(DEFINED ENV{VISTALUME_WASM_BUILD})
+  set(wasm_build "$ENV{VISTALUME_WASM_BUILD}")
+endif()
+set(VISTALUME_WASM_BUILD "${wasm_build}" CACHE PATH "Where the web page's core is built")
 
 if(NOT VISTALUME_WEB)
   target_sources(vistalume_core PRIVATE src/web/web_assets_none.cc)

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "preview_page_shell.h"
 #include "test_support.h"
 
 namespace vl {
@@ -30,6 +31,10 @@ TEST(PreviewOutput, ReplacesOnlyItsOwnKind) {
       {"\x89PNG\r\n\x1a\n"sv, OutputKind::kHtml, false},
       {"<!-- a note -->"sv, OutputKind::kHtml, false},
       {"screen\n"sv, OutputKind::kHtml, false},
+      {std::nullopt, OutputKind::kOwnPage, true},
+      {kPageHead, OutputKind::kOwnPage, true},
+      {"<!DOCTYPE html>\n<html>\n<meta name=\"generator\" content=\"other\">"sv, OutputKind::kOwnPage, false},
+      {"screen\n"sv, OutputKind::kOwnPage, false},
   };
   for (const auto& c : cases) {
     const std::string name = utf8(dir / "out");

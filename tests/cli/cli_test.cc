@@ -287,6 +287,41 @@ INSTANTIATE_TEST_SUITE_P(
              {{"short.bin", std::string(767, '\0')}}}),
     [](const auto& instance) { return instance.param.name; });
 
+// web writes a page over one of its own (or a preview page) only, opens with
+// a file's text (an image's as convert prints it), and refuses firmware.
+TEST_F(CommandLine, WebWritesItsOwnPageOnly) {
+  const RunResult first = workspace_.run({"web", "page.html"});
+  if (first.err.find("built without its web page") != std::string::npos) GTEST_SKIP() << first.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string page = workspace_.read("page.html");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
+  EXPECT_NE(page.find("<title>vistalume web</title>"), std::string::npos);
+  EXPECT_LE(page.size(), 1500000u) << "a page to mail and to keep in a package";
+
+  expect_run({"web", "page.html", "example.bin"}, 0, "", "");
+  const std::string opened = workspace_.read("page.html");
+  EXPECT_NE(opened.find("<title>example.bin \u2013 vistalume web</title>"), std::string::npos);
+  // The printed text, as the page's script carries it.
+  std::string printed = "\"text\":\"";
+  for (char c : kPrinted) printed += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+  EXPECT_NE(opened.find(printed + "\""), std::string::npos);
+
+  const RunResult piped = workspace_.run({"web", "-"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, page);
+
+  ASSERT_EQ(workspace_.run({"preview", "example.conf", "--html", "preview.html"}).status, 0);
+  expect_run({"web", "preview.html"}, 0, "", "");
+  workspace_.write("firmware.hex", ":100000000C9434000C9451000C9451000C945100B0\n");
+  const Workspace::Snapshot before = workspace_.snapshot();
+  expect_run({"web", "example.conf"}, 1, "",
+             "error: example.conf: not a page vistalume wrote, and web replaces only its own; name a new file\n");
+  expect_run({"web", "new.html", "firmware.hex"}, 1, "",
+             "error: firmware.hex is Intel HEX firmware; use 'vistalume update firmware.hex'\n");
+  expect_run({"web", "new.html", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n");
+  EXPECT_EQ(workspace_.snapshot(), before) << "a refused run wrote a file";
+}
+
 // ---------------------------------------------------------------------------
 // Conversions: the output's suffix decides its form where the tool knows it
 // (.conf, .txt: text; .bin: image), otherwise it is the other form.

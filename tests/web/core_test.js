@@ -1,15 +1,19 @@
 "use strict";
 // The core in WebAssembly against the native tool, byte for byte, over
-// every file given: the image and the text convert writes, what it prints on
+// every file given or in a folder given: the image and the text convert writes, what it prints on
 // standard error (the findings and the memory report), and the data of the
 // page preview --html writes.
-//   node core_test.js CORE_JS WASM TOOL SCRATCH FILE...
+//   node core_test.js CORE_JS WASM TOOL SCRATCH FILE|FOLDER...
 const fs = require("fs");
 const path = require("path");
 const {spawnSync} = require("child_process");
 const assert = require("assert");
 
-const [coreJs, wasm, tool, scratch, ...files] = process.argv.slice(2);
+const [coreJs, wasm, tool, scratch, ...named] = process.argv.slice(2);
+
+const within = file => fs.statSync(file).isDirectory()
+  ? fs.readdirSync(file).sort().flatMap(entry => within(path.join(file, entry))) : [file];
+const files = named.flatMap(within);
 
 function run(...args) {
   const result = spawnSync(tool, args, {encoding: "buffer"});
