@@ -18,13 +18,9 @@
   let opened = web.text;  // the text as last opened, to ask before it is lost
   let timer = 0;
 
-  // FNV-1a: which page's file the kept text was edited from.
-  const digest = text => {
-    let hash = 2166136261;
-    for (let k = 0; k < text.length; ++k) hash = Math.imul(hash ^ text.charCodeAt(k), 16777619) >>> 0;
-    return hash;
-  };
-  const origin = digest(web.name + "\n" + web.text);
+  // Which page's file the kept text was edited from: a page made with
+  // another file opens with that one.
+  const origin = web.name + "\n" + web.text;
 
   const escaped = text => text.replace(/[&<>"]/g, c => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"}[c]));
 
@@ -128,13 +124,18 @@
   const stem = () => name.replace(/\.[^.]*$/, "") || "vistalume";
 
   function download(bytes, fileName, type) {
+    // A test reads the bytes from the page: a headless browser's download
+    // would never end.
+    if (testing.has("type")) {
+      document.body.dataset.download = Array.from(bytes, b => b.toString(16).padStart(2, "0")).join("");
+      return;
+    }
     const url = URL.createObjectURL(new Blob([bytes], {type}));
     const link = Object.assign(document.createElement("a"), {href: url, download: fileName});
     document.body.append(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 1000);
-    if (testing.has("type")) document.body.dataset.download = Array.from(bytes, b => b.toString(16).padStart(2, "0")).join("");
   }
 
   async function open(file) {

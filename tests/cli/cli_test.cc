@@ -303,7 +303,9 @@ TEST_F(CommandLine, WebWritesItsOwnPageOnly) {
   EXPECT_NE(opened.find("<title>example.bin \u2013 vistalume web</title>"), std::string::npos);
   // The printed text, as the page's script carries it.
   std::string printed = "\"text\":\"";
-  for (char c : kPrinted) printed += c == '\n' ? std::string("\\n") : c == '"' ? std::string("\\\"") : std::string(1, c);
+  for (char c : kPrinted) {
+    printed += c == '\n' ? std::string("\\u000a") : c == '"' ? std::string("\\\"") : std::string(1, c);
+  }
   EXPECT_NE(opened.find(printed + "\""), std::string::npos);
 
   const RunResult piped = workspace_.run({"web", "-"});
