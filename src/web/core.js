@@ -6,6 +6,7 @@
 async function vistalumeCore(wasm) {
   const kBadDescriptor = 8;
   let memory = null;
+  let named = "-";  // the file's name, as messages name it
   const fd_write = (fd, iovs, count, written) => {
     const view = new DataView(memory.buffer);
     let total = 0;
@@ -22,6 +23,8 @@ async function vistalumeCore(wasm) {
   // Hands the core a file's bytes (a string is taken as UTF-8), calls it,
   // and copies what it answers before the next call replaces it.
   const call = (name, input, ...rest) => {
+    const fileName = new TextEncoder().encode(named);
+    new Uint8Array(memory.buffer, core.vl_name(fileName.length), fileName.length).set(fileName);
     const bytes = typeof input === "string" ? new TextEncoder().encode(input) : input;
     new Uint8Array(memory.buffer, core.vl_input(bytes.length), bytes.length).set(bytes);
     const size = core[name](...rest);
@@ -29,6 +32,11 @@ async function vistalumeCore(wasm) {
   };
   const text = bytes => new TextDecoder().decode(bytes);
   return {
+    // The name of the file that the next calls read.
+    name: fileName => { named = fileName; },
+    // Any answer's bytes as the core gives them: "image", "text", "opened",
+    // "report", "messages", "problems" or "page".
+    raw: (kind, input, ...rest) => call("vl_" + kind, input, ...rest),
     image: input => call("vl_image", input),
     text: input => text(call("vl_text", input)),
     opened: input => text(call("vl_opened", input)),

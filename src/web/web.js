@@ -140,11 +140,11 @@
 
   async function open(file) {
     const bytes = new Uint8Array(await file.arrayBuffer());
+    core.name(file.name);
     const text = core.opened(bytes);
+    // Firmware, or an image that cannot be read: why, as convert says it.
     if (text === "" && bytes.length > 0) {
-      // An image that cannot be read: why, where the findings are listed.
-      findings = JSON.parse(core.page(bytes, web.scale));
-      vistalumePreview(findings);
+      alert(core.messages(bytes));
       return;
     }
     if (mayReplace(`Open ${file.name}? The text in the editor will be lost.`)) replaceText(text, file.name);

@@ -4,9 +4,9 @@
 #include <span>
 #include <string_view>
 
-#include "builtin_font.h"
-#include "preview_page.h"
-#include "preview_reading.h"
+#include "config/builtin_font.h"
+#include "preview/preview_page.h"
+#include "preview/preview_reading.h"
 #include "web/web_assets.h"
 
 namespace vl {

@@ -21,6 +21,7 @@ function run(...args) {
 }
 
 const read = file => (fs.existsSync(file) ? fs.readFileSync(file) : Buffer.alloc(0));
+// Bytes compared as bytes, shown as Latin-1 when they differ.
 const latin1 = bytes => Buffer.from(bytes).toString("latin1");
 
 // The data a page carries, named as the core names it: not at all.
@@ -29,38 +30,28 @@ function pageData(page) {
   return line.slice("const vistalumeData = ".length, -1).replace(/^\{"name":"(\\.|[^"\\])*",/, '{"name":"",');
 }
 
-// What convert refuses as firmware before reading a configuration: a check
-// of the command line's, which the page leaves out.
-const refusedAsFirmware = messages => /is Intel HEX firmware|firmware is installed with/.test(messages);
-
 require(path.resolve(coreJs))(fs.readFileSync(wasm)).then(core => {
   fs.mkdirSync(scratch, {recursive: true});
   const image = path.join(scratch, "out.bin"), text = path.join(scratch, "out.conf");
   const page = path.join(scratch, "out.html");
-  let compared = 0;
   for (const file of files) {
     for (const out of [image, text, page]) fs.rmSync(out, {force: true});
     const bytes = fs.readFileSync(file);
+    core.name(file);
     const converted = run("convert", file, image);
-    if (refusedAsFirmware(converted.stderr)) {
-      assert.strictEqual(core.image(bytes).length, 0, `${file}: firmware read as a configuration`);
-      console.log(`${file}: firmware, refused by convert alone`);
-      continue;
-    }
-    assert.strictEqual(core.messages(bytes), converted.stderr, `${file}: messages`);
-    assert.strictEqual(latin1(core.image(bytes)), latin1(read(image)), `${file}: image`);
+    assert.strictEqual(latin1(core.raw("messages", bytes)), converted.stderr, `${file}: messages`);
+    assert.strictEqual(latin1(core.raw("image", bytes)), latin1(read(image)), `${file}: image`);
     run("convert", file, text);
-    assert.strictEqual(core.text(bytes), read(text).toString(), `${file}: text`);
+    assert.strictEqual(latin1(core.raw("text", bytes)), latin1(read(text)), `${file}: text`);
     const report = converted.stderr.split("\n").filter(l => /^(SRAM|EEPROM):/.test(l)).map(l => l + "\n").join("");
-    assert.strictEqual(core.report(bytes), report, `${file}: memory report`);
+    assert.strictEqual(latin1(core.raw("report", bytes)), report, `${file}: memory report`);
     // preview --html writes no page of a file it refuses.
     if (run("preview", file, "--html", page).status === 0) {
-      assert.strictEqual(core.page(bytes, 2), pageData(read(page).toString()), `${file}: page data`);
+      assert.strictEqual(latin1(core.raw("page", bytes, 2)), pageData(latin1(read(page))), `${file}: page data`);
     }
-    ++compared;
   }
-  assert.ok(compared > 0, "no file compared");
-  console.log(`${compared} of ${files.length} files alike in the core and the tool`);
+  assert.ok(files.length > 0, "no file to compare");
+  console.log(`${files.length} files alike in the core and the tool`);
 }).catch(failure => {
   console.error(failure.message ?? failure);
   process.exit(1);
