@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/image.h"
+#include "config/printer.h"
 #include "test_support.h"
 
 namespace vl {
@@ -71,6 +72,28 @@ TEST(Load, RefusalsNameTheirPlace) {
   Result<LoadedConfig> image = load_configuration(std::vector<uint8_t>{0x56, 0x4C});
   ASSERT_FALSE(image);
   EXPECT_TRUE(image.error().byte);
+}
+
+// What an editor opens: a text as it stands, mistakes and all; an image as
+// the text convert prints; firmware and a broken image refused.
+TEST(Load, TextToEdit) {
+  const std::string broken = "screen\n  wirte 0 0 \"A\"\n";
+  Result<std::string> text = text_to_edit("a.conf", bytes_of(broken));
+  ASSERT_TRUE(text) << text.error().located();
+  EXPECT_EQ(*text, broken);
+
+  Result<LoadedConfig> loaded = load_configuration(bytes_of(worked_example()));
+  ASSERT_TRUE(loaded);
+  Result<std::string> printed = text_to_edit("a.bin", loaded->image);
+  ASSERT_TRUE(printed) << printed.error().located();
+  EXPECT_EQ(*printed, print_config(loaded->config));
+
+  Result<std::string> firmware = text_to_edit("fw.hex", bytes_of(":100000000C9434000C9451000C9451000C945100B0\n"));
+  ASSERT_FALSE(firmware);
+  EXPECT_EQ(firmware.error().message, "fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'");
+  std::vector<uint8_t> cut = loaded->image;
+  cut.resize(cut.size() - 1);
+  EXPECT_FALSE(text_to_edit("cut.bin", cut));
 }
 
 }  // namespace

@@ -45,7 +45,6 @@ std::string start_script(const WebStart& start) {
 }  // namespace
 
 std::string render_web_page(const WebStart& start) {
-  if (web_wasm().empty()) return {};
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(start.text.data()), start.text.size());
   // Drawn here as the core will draw it in the page, so that the screens
   // show before the core is ready.

@@ -14,7 +14,7 @@ struct WebStart {
   std::string text;
 };
 
-// Empty when the tool was built without the page.
+// A tool built without the page (web_wasm() empty) has none to render.
 std::string render_web_page(const WebStart& start);
 
 }  // namespace vl

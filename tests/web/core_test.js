@@ -47,7 +47,10 @@ require(path.resolve(coreJs))(fs.readFileSync(wasm)).then(core => {
     assert.strictEqual(latin1(core.raw("report", bytes)), report, `${file}: memory report`);
     // preview --html writes no page of a file it refuses.
     if (run("preview", file, "--html", page).status === 0) {
-      assert.strictEqual(latin1(core.raw("page", bytes, 2)), pageData(latin1(read(page))), `${file}: page data`);
+      const data = pageData(latin1(read(page)));
+      assert.strictEqual(latin1(core.raw("page", bytes, 2)), data, `${file}: page data`);
+      const findings = data.slice(data.indexOf('"errors":'), data.indexOf(',"memory":'));
+      assert.strictEqual(latin1(core.raw("problems", bytes)), `{${findings}}`, `${file}: problems`);
     }
   }
   assert.ok(files.length > 0, "no file to compare");
