@@ -174,6 +174,24 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
+// A file name as a relative URL: "#", "?" and "%" would end or change it,
+// so every byte but the unreserved ones is percent-encoded, UTF-8 as its
+// bytes.
+std::string url_of_name(std::string_view name) {
+  std::string url;
+  for (char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    const bool unreserved = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+                            (code >= '0' && code <= '9') || std::string_view("-._~").find(byte) != std::string_view::npos;
+    if (unreserved) {
+      url += byte;
+    } else {
+      url += "%" + hex(code).substr(2);
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow) {
@@ -181,7 +199,7 @@ std::string render_page(const PageContent& content, const PageLook& look, const 
   page += "<title>" + html_escaped(content.name) + " \u2013 vistalume preview</title>\n";
   page += std::string(kPageBody);
   page += "<script>\nconst vistalumeData = " + page_json(content, look) + ";\nconst vistalumeFollow = " +
-          json_string(follow) + ";\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
+          json_string(url_of_name(follow)) + ";\n" + std::string(kPageScript) + "</script>\n</body>\n</html>\n";
   return page;
 }
 

@@ -35,7 +35,8 @@ struct PageLook {
 };
 
 // The whole page. follow names the script that a watched page reloads, in
-// the page's own folder; empty for none.
+// the page's own folder, by its file name (the page makes it a URL); empty
+// for none.
 std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow = "");
 
 // That script: the data of the page, for a page that follows a file.

@@ -48,6 +48,9 @@ TEST(PreviewPage, FollowsTheScriptBesideIt) {
   const PageLook look{&builtin_font(), 3};
   EXPECT_NE(render_page(content, look, "a.html.js").find("const vistalumeFollow = \"a.html.js\";"), std::string::npos);
   EXPECT_NE(render_page(content, look).find("const vistalumeFollow = \"\";"), std::string::npos);
+  // A name that would end or change the URL is percent-encoded.
+  EXPECT_NE(render_page(content, look, "a#1?b%2 \xC3\xA9.html.js").find("const vistalumeFollow = \"a%231%3Fb%252%20%C3%A9.html.js\";"),
+            std::string::npos);
   const std::string script = render_page_script(content, look);
   EXPECT_TRUE(script.starts_with(kPageScriptMark));
   EXPECT_NE(script.find("\"scale\":3"), std::string::npos);
