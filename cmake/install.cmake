@@ -19,6 +19,8 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 install(FILES completion/vistalume DESTINATION ${VISTALUME_BASH_COMPLETION_DIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The commented configurations to start from, where the manual says they are.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples FILES_MATCHING PATTERN "*.conf")
 
 # The version, and where the rule ends up for the hint printed when the
 # device may not be opened, in one generated header for the two units that

@@ -69,6 +69,10 @@ int run_command_line(int argc, char* argv[]) {
     return usage_mistake(selection.error());
   }
   const CommandSpec& command = *selection->command;
+  if (Failure foreign = refuse_foreign_options(*line, command.name)) {
+    print_error(*foreign);
+    return 1;
+  }
   if (Failure failure = command.run({selection->arguments, line->options, command.need})) {
     print_error(*failure);
     return 1;

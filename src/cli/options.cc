@@ -174,7 +174,7 @@ class CommandLineReader {
     std::string shown = "--" + std::string(name);
     if (name.size() < text.size()) {
       if (spec->value.empty()) return Error("option " + quoted(shown) + " takes no value");
-      return apply(*spec, text.substr(name.size() + 1));
+      return apply(*spec, shown, text.substr(name.size() + 1));
     }
     return apply_with_next_value(*spec, shown, arguments, i);
   }
@@ -188,10 +188,10 @@ class CommandLineReader {
       std::string shown = {'-', letters[at]};
       if (spec == std::end(kOptions)) return Error("unknown option " + quoted(shown));
       if (spec->value.empty()) {
-        if (Failure failure = apply(*spec, "")) return failure;
+        if (Failure failure = apply(*spec, shown, "")) return failure;
         continue;
       }
-      if (at + 1 < letters.size()) return apply(*spec, letters.substr(at + 1));
+      if (at + 1 < letters.size()) return apply(*spec, shown, letters.substr(at + 1));
       return apply_with_next_value(*spec, shown, arguments, i);
     }
     return std::nullopt;
@@ -199,13 +199,14 @@ class CommandLineReader {
 
   Failure apply_with_next_value(const OptionSpec& spec, const std::string& shown,
                                 std::span<const std::string> arguments, size_t& i) {
-    if (spec.value.empty()) return apply(spec, "");
+    if (spec.value.empty()) return apply(spec, shown, "");
     if (i + 1 == arguments.size()) return Error("option " + quoted(shown) + " needs a value");
-    return apply(spec, arguments[++i]);
+    return apply(spec, shown, arguments[++i]);
   }
 
-  Failure apply(const OptionSpec& spec, std::string_view value) {
+  Failure apply(const OptionSpec& spec, const std::string& shown, std::string_view value) {
     if (decided()) return std::nullopt;
+    line_.given.push_back({&spec, shown});
     return spec.apply(line_.options, value);
   }
 
@@ -225,6 +226,15 @@ bool OptionSpec::concerns(std::string_view command) const {
 }
 
 std::span<const OptionSpec> option_table() { return kOptions; }
+
+Failure refuse_foreign_options(const CommandLine& line, std::string_view command) {
+  for (const GivenOption& option : line.given) {
+    if (option.spec->concerns(command)) continue;
+    const std::string name(command);
+    return Error(name + " does not take " + option.shown + "; see 'vistalume help " + name + "'");
+  }
+  return std::nullopt;
+}
 
 double time_scale_from(const char* text) {
   if (!text) return 1;

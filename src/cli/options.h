@@ -47,10 +47,22 @@ struct OptionSpec {
 std::span<const OptionSpec> option_table();
 
 // The options of a command line and the words between them.
+// An option as the command line wrote it ("-d", "--png"), for refusing it
+// where the command does not take it.
+struct GivenOption {
+  const OptionSpec* spec;
+  std::string shown;
+};
+
 struct CommandLine {
   Options options;
   std::vector<std::string> words;
+  std::vector<GivenOption> given;
 };
+
+// The first option of the line that the command does not take, refused:
+// "convert does not take --png; see 'vistalume help convert'".
+Failure refuse_foreign_options(const CommandLine& line, std::string_view command);
 
 // Reads the arguments after the program's name. Options may stand anywhere
 // among the words, until "--", after which every argument is a word; "-"
