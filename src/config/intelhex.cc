@@ -125,7 +125,7 @@ class HexReader {
     if (!record.has_type()) return;
     if (record.type() >= kFirstUnknownType) {
       // Skipped, but never silently: the file may not be what it seems.
-      warnings_.emplace_back("record of unknown type " + hex(record.type()) + " ignored", record.line);
+      warnings_.push_back(at(record, "record of unknown type " + hex(record.type()) + " ignored"));
       return;
     }
     // A damaged record is never used: the file is refused.
@@ -157,21 +157,22 @@ class HexReader {
     const uint64_t at = uint64_t{segment_} * 16 + (upper_address_ | record.address());
     const uint64_t end = at + data.size();
     if (end > kHexImageBytes) {
-      if (!error_) {
-        error_ = Error("data at address " + hex(std::max<uint64_t>(at, kHexImageBytes), 1) + " lies beyond the " +
-                           std::to_string(kHexImageBytes / 1024) + " KiB image",
-                       record.line);
-      }
-      return;
+      return fail(record, "data at address " + hex(std::max<uint64_t>(at, kHexImageBytes), 1) + " lies beyond the " +
+                              std::to_string(kHexImageBytes / 1024) + " KiB image");
     }
     std::ranges::copy(data, memory_.begin() + static_cast<ptrdiff_t>(at));
     image_.address = std::min(image_.address, static_cast<uint32_t>(at));
     end_ = std::max(end_, static_cast<uint32_t>(end));
   }
 
+  // "NAME:LINE: text", as compilers and avrdude name a place in a file.
+  Diagnostic at(const Record& record, const std::string& text) const {
+    return Diagnostic(std::string(name_) + ":" + std::to_string(record.line) + ": " + text);
+  }
+
   // The first fault refuses the file; reading goes on for the warnings.
   void fail(const Record& record, const std::string& text) {
-    if (!error_) error_ = Error(std::string(name_) + ":" + std::to_string(record.line) + ": " + text);
+    if (!error_) error_ = at(record, text);
   }
 
   std::string_view name_;

@@ -26,11 +26,11 @@ struct HexImage {
 // digits there, anything else between them is skipped, and so is all that
 // follows its checksum. A record of a type this reader does not know is
 // skipped with a warning. Fails on the first damaged record, a wrong or
-// missing checksum ("NAME:LINE: ..."), since a damaged download must never
-// reach the device; when the text holds no end-of-file record (naming the
-// file as an invalid argument); and when it places data at or above
-// kHexImageBytes (naming the line). Warnings are appended to warnings
-// whether or not it fails.
+// missing checksum, since a damaged download must never reach the device;
+// when the text places data at or above kHexImageBytes; and when it holds
+// no end-of-file record (naming the file as an invalid argument). Warnings
+// are appended to warnings whether or not it fails. Each finding but the
+// last names its place as "NAME:LINE: ...".
 Result<HexImage> read_hex(std::string_view name, std::span<const uint8_t> text, std::vector<Warning>& warnings);
 
 // The Intel HEX text of bytes placed at address, which read_hex reads back

@@ -76,7 +76,7 @@ const Case kCases[] = {
      {1, 2, 3, 4}, {}},
     {"type 8 dropped up to the next colon", ":0400000801020304EA 0400100005060708D2\n"
                                             ":0400000001020304F2\n:00000001FF\n",
-     0, 4, {1, 2, 3, 4}, {"line 1: record of unknown type 0x08 ignored"}},
+     0, 4, {1, 2, 3, 4}, {"t.hex:1: record of unknown type 0x08 ignored"}},
     {"start address records change nothing",
      ":0400000312345678E5\n:0400000512345678E3\n:0400000001020304F2\n:00000001FF\n", 0, 4,
      {1, 2, 3, 4}, {}},
@@ -121,7 +121,7 @@ TEST(ReadHex, Refuses) {
       {"\n\n", {}, kInvalid},
       {":0400000001020304F2\n:0400100005060708D2\n", {}, kInvalid},
       // A dropped type is no end-of-file record.
-      {":0400000801020304EA\n", {"line 1: record of unknown type 0x08 ignored"}, kInvalid},
+      {":0400000801020304EA\n", {"t.hex:1: record of unknown type 0x08 ignored"}, kInvalid},
       // A damaged record refuses the file, before a missing end does.
       {":0400000001020304F2\n:01000000A45A\n:00000001FF\n", {}, "t.hex:2: checksum is 0x5A, the record needs 0x5B"},
       {":0400000001020304F3\n", {}, "t.hex:1: checksum is 0xF3, the record needs 0xF2"},
@@ -136,14 +136,14 @@ TEST(ReadHex, Refuses) {
       {":0400000001020304F4\n:0400000001020304F3\n:00000001FF\n", {},
        "t.hex:1: checksum is 0xF4, the record needs 0xF2"},
       {":020000040002F8\n:0400000001020304F2\n:00000001FF\n", {},
-       "line 2: data at address 0x20000 lies beyond the 128 KiB image"},
+       "t.hex:2: data at address 0x20000 lies beyond the 128 KiB image"},
       {":020000040001F9\r\n\r\n:04FFFE0001020304F5\r\n:00000001FF\r\n", {},
-       "line 3: data at address 0x20000 lies beyond the 128 KiB image"},
+       "t.hex:3: data at address 0x20000 lies beyond the 128 KiB image"},
       {":02000002FFFFFE\n:02000004FFFFFC\n:00000001FF\n:0400000001020304F2\n", {},
-       "line 4: data at address 0x1000EFFF0 lies beyond the 128 KiB image"},
+       "t.hex:4: data at address 0x1000EFFF0 lies beyond the 128 KiB image"},
       // Reading goes on after the first fault, so that every warning shows.
       {":020000040002F8\n:0400000001020304F2\n:0400000801020304EA\n:00000001FF\n",
-       {"line 3: record of unknown type 0x08 ignored"}, "line 2: data at address 0x20000 lies beyond the 128 KiB image"},
+       {"t.hex:3: record of unknown type 0x08 ignored"}, "t.hex:2: data at address 0x20000 lies beyond the 128 KiB image"},
   };
   for (const Refusal& refusal : refusals) {
     const Read r = ReadText(refusal.text);
@@ -288,7 +288,7 @@ TEST_F(ObjcopyHex, DataPastTheImageIsRefused) {
   const std::string text = Objcopy(Firmware(64), 0x1FFF0);
   const Read r = ReadText(text);
   ASSERT_FALSE(r.image);
-  EXPECT_EQ(r.image.error().located(), "line 4: data at address 0x20000 lies beyond the 128 KiB image");
+  EXPECT_EQ(r.image.error().located(), "t.hex:4: data at address 0x20000 lies beyond the 128 KiB image");
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ TEST_F(Upload, RefusedFilesSendNothing) {
        "Trying to parse Intel HEX format...FAILED!\n" + workspace_.path("noeof.hex") + ": Invalid argument\n"},
       {"update", workspace_.write("beyond.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n"),
        "Trying to parse Intel HEX format...FAILED!\n"
-       "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+       "error: " + workspace_.path("beyond.HEX") + ":2: data at address 0x20000 lies beyond the 128 KiB image\n"},
       {"update", workspace_.write("bad.hex", ":0400000001020304F2\n:01000000A45A\n:00000001FF\n"),
        "Trying to parse Intel HEX format...FAILED!\nerror: " + workspace_.path("bad.hex") +
            ":2: checksum is 0x5A, the record needs 0x5B\n"},
