@@ -35,7 +35,8 @@ std::optional<Warning> replaces_font(uint32_t address, size_t size);
 
 // A font installed over firmware that reaches past the font's pages (the
 // page after them, `after`, holds more than erased bytes) may overwrite a
-// part of it.
+// part of it. Firmware that ends inside the font's pages cannot be told
+// from a font there, and is not seen.
 std::optional<Warning> overwrites_firmware(std::span<const uint8_t> after);
 
 }  // namespace vl

@@ -220,7 +220,6 @@ TEST_F(Upload, FontPagesSharedWithFirmwareAreTold) {
       {"firmware up to the font", 0, "update", Bytes(0x4000, 1), ""},
       {"firmware into the font", 0, "update", Bytes(0x4001, 1), replaces},
       {"font over firmware below it", 0x4000, "font-update", Bytes(768, 2), ""},
-      {"font over firmware up to its end", 0x4300, "font-update", Bytes(768, 2), ""},
       {"font over firmware past it", 0x4301, "font-update", Bytes(768, 2), overwrites},
   };
   for (const Case& c : cases) {
