@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <utility>
 
 namespace vl {
@@ -30,29 +32,69 @@ std::string error_lines(const Error& error) {
 
 std::string warning_line(const Warning& warning) { return "warning: " + warning.located() + "\n"; }
 
+namespace {
+
 // A control byte would move the cursor or clear the terminal: it is shown
 // escaped.
-std::string quoted(std::string_view word) {
+void append_shown(char byte, std::string& text) {
   static constexpr std::pair<char, char> kEscapes[] = {{'\a', 'a'}, {'\b', 'b'}, {'\f', 'f'}, {'\n', 'n'},
                                                        {'\r', 'r'}, {'\t', 't'}, {'\v', 'v'}};
+  const auto code = static_cast<unsigned char>(byte);
+  if (code >= 0x20 && code != 0x7F) {
+    text += byte;
+    return;
+  }
+  text += '\\';
+  auto escape = std::ranges::find(kEscapes, byte, &std::pair<char, char>::first);
+  if (escape != std::end(kEscapes)) {
+    text += escape->second;
+  } else {
+    text += hex(code, 2).substr(1);
+  }
+}
+
+// The message with every number ("12", "0x1F") and every quoted word
+// ('x', "x") left out: what warnings of one kind share.
+std::string kind_of(std::string_view message) {
+  std::string kind;
+  for (size_t at = 0; at < message.size();) {
+    const char byte = message[at];
+    const size_t close = byte == '\'' || byte == '"' ? message.find(byte, at + 1) : std::string_view::npos;
+    if (close != std::string_view::npos) {
+      kind += {byte, byte};
+      at = close + 1;
+    } else if (std::isdigit(static_cast<unsigned char>(byte)) != 0) {
+      while (at < message.size() && (std::isxdigit(static_cast<unsigned char>(message[at])) != 0 || message[at] == 'x'))
+        ++at;
+      kind += '#';
+    } else {
+      kind += byte;
+      ++at;
+    }
+  }
+  return kind;
+}
+
+}  // namespace
+
+std::string quoted(std::string_view word) {
   std::string text;
   text.reserve(word.size() + 2);
   text += '\'';
-  for (char byte : word) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code >= 0x20 && code != 0x7F) {
-      text += byte;
-      continue;
-    }
-    text += '\\';
-    auto escape = std::ranges::find(kEscapes, byte, &std::pair<char, char>::first);
-    if (escape != std::end(kEscapes)) {
-      text += escape->second;
-    } else {
-      text += hex(code, 2).substr(1);
-    }
-  }
+  for (char byte : word) append_shown(byte, text);
   text += '\'';
+  return text;
+}
+
+std::string double_quoted(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 2);
+  text += '"';
+  for (char byte : word) {
+    if (byte == '\\' || byte == '"') text += '\\';
+    append_shown(byte, text);
+  }
+  text += '"';
   return text;
 }
 
@@ -67,6 +109,25 @@ Failure refusal(std::span<const Diagnostic> findings) {
   Error error = findings.front();
   error.also.insert(error.also.end(), findings.begin() + 1, findings.end());
   return error;
+}
+
+std::vector<Warning> first_of_each_kind(std::span<const Warning> warnings, size_t most) {
+  std::vector<std::string> kinds;
+  kinds.reserve(warnings.size());
+  std::map<std::string_view, size_t> total;
+  for (const Warning& warning : warnings) kinds.push_back(kind_of(warning.message));
+  for (const std::string& kind : kinds) ++total[kind];
+  std::map<std::string_view, size_t> shown;
+  std::vector<Warning> first;
+  for (size_t k = 0; k < warnings.size(); ++k) {
+    const size_t count = ++shown[kinds[k]];
+    if (count > most) continue;
+    first.push_back(warnings[k]);
+    if (count == most && total[kinds[k]] > most) {
+      first.emplace_back("and " + std::to_string(total[kinds[k]] - most) + " more like it");
+    }
+  }
+  return first;
 }
 
 std::string binary(uint64_t value, size_t digits) {

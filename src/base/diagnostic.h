@@ -49,6 +49,10 @@ std::string warning_line(const Warning& warning);
 
 // word in single quotes, as messages name a word of the input.
 std::string quoted(std::string_view word);
+// word in double quotes as the configuration language reads it back as one
+// text (a backslash before every backslash and double quote), as messages
+// suggest a text to write; control bytes shown escaped, as by quoted.
+std::string double_quoted(std::string_view word);
 
 // value in upper-case hexadecimal after "0x", with at least digits digits,
 // as messages name a byte ("0x0A") or an address ("0x1F00").
@@ -78,6 +82,14 @@ class [[nodiscard]] Result {
  private:
   std::variant<T, E> state_;
 };
+
+// Of warnings, the first `most` of each kind, in their order, each kind's
+// last one shown followed by "and N more like it" where there are more: a
+// configuration can give hundreds of thousands, which bury the rest and
+// stall a page. Warnings are of a kind when they differ only in numbers and
+// in quoted words.
+inline constexpr size_t kMostWarningsOfAKind = 100;
+std::vector<Warning> first_of_each_kind(std::span<const Warning> warnings, size_t most = kMostWarningsOfAKind);
 
 // For work that yields nothing but may fail: empty when it succeeded.
 using Failure = std::optional<Error>;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "base/files_system.h"
 #include "base/platform.h"
@@ -72,6 +73,12 @@ Result<std::vector<uint8_t>> read_up_to(const std::string& filename, size_t most
   return data;
 }
 
+// Read with one byte more than allowed, to tell a file that is too large.
+Result<std::vector<uint8_t>> refuse_too_large(Result<std::vector<uint8_t>> data, const std::string& filename) {
+  if (data && data->size() > kMaxFileBytes) return system_error(filename, EFBIG);
+  return data;
+}
+
 // FNV-1a: the same on every system and in every run.
 uint64_t name_hash(std::string_view name) {
   uint64_t hash = 0xcbf29ce484222325;
@@ -88,10 +95,21 @@ std::string hex_digits(uint64_t value) {
 }  // namespace
 
 Result<std::vector<uint8_t>> read_file(const std::string& filename) {
-  // One byte more than allowed tells a file that is too large.
-  Result<std::vector<uint8_t>> data = read_up_to(filename, kMaxFileBytes + 1);
-  if (data && data->size() > kMaxFileBytes) return system_error(filename, EFBIG);
-  return data;
+  return refuse_too_large(read_up_to(filename, kMaxFileBytes + 1), filename);
+}
+
+Result<std::vector<uint8_t>> read_regular_file(const std::string& filename) {
+  errno = 0;
+  bool not_regular = false;
+  FilePtr file(open_regular_file(filename, not_regular));
+  if (not_regular) {
+    Error error(filename + ": not a regular file");
+    error.file_error = true;
+    return error;
+  }
+  std::vector<uint8_t> data;
+  if (!file || !read_all(file.get(), data, kMaxFileBytes + 1)) return system_error(filename, errno);
+  return refuse_too_large(std::move(data), filename);
 }
 
 Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t most) {

@@ -24,6 +24,10 @@ bool names_standard_stream(std::string_view filename);
 // The bytes of a file; "-" means standard input, read to its end. A file
 // larger than kMaxFileBytes is refused as too large.
 Result<std::vector<uint8_t>> read_file(const std::string& filename);
+// read_file for a file that is followed as it changes: refused, without
+// waiting, when the name leads to anything but a regular file ("NAME: not a
+// regular file"), such as a FIFO, whose open would wait for a writer.
+Result<std::vector<uint8_t>> read_regular_file(const std::string& filename);
 // At most the first `most` bytes of a file, to see what it holds without
 // reading all of it.
 Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t most);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,6 +14,11 @@ namespace vl {
 
 // Writes all of data to an open descriptor, byte for byte.
 bool write_descriptor(int descriptor, std::span<const uint8_t> data);
+
+// The file opened to read, or null with errno set; null with not_regular
+// set when the name leads to anything but a regular file. Nothing on the
+// way waits: a FIFO without a writer would hold an ordinary open for good.
+std::FILE* open_regular_file(const std::string& filename, bool& not_regular);
 
 // write_file for a name that is no standard stream.
 Failure write_named_file(const std::string& filename, std::span<const uint8_t> data);

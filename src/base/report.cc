@@ -24,7 +24,7 @@ void print_error(std::string_view message) { print_error(Error(std::string(messa
 void print_warning(const Warning& warning) { print_text(warning_line(warning)); }
 
 void print_warnings(std::span<const Warning> warnings) {
-  for (const Warning& warning : warnings) print_warning(warning);
+  for (const Warning& warning : first_of_each_kind(warnings)) print_warning(warning);
 }
 
 void print_note(std::string_view message) { print_line("note: ", message); }

@@ -16,6 +16,7 @@ void print_error(const Error& error);
 void print_error(std::string_view message);
 // "warning: PLACE: MESSAGE\n".
 void print_warning(const Warning& warning);
+// The first of each kind (first_of_each_kind).
 void print_warnings(std::span<const Warning> warnings);
 // "note: MESSAGE\n".
 void print_note(std::string_view message);

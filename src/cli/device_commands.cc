@@ -133,18 +133,30 @@ Failure write_and_start(Session& session, Bootloader& bootloader, const FlashIma
   return session.start_application(bootloader, "; the " + what + " was written");
 }
 
+// The page after the font's is read: firmware there is larger than 16 KiB.
+// A page that cannot be read is left to the upload, which reads beside it.
+void warn_if_firmware_under_font(Bootloader& bootloader) {
+  Region after{kFontAddress + kFontBytes, std::vector<uint8_t>(kFlashPageBytes)};
+  if (read_region(bootloader, Memory::kFlash, after)) return;
+  if (std::optional<Warning> warning = overwrites_firmware(after.bytes)) print_warning(*warning);
+}
+
 // Puts the device into its bootloader, keeps what the image replaces, and
-// installs the image there.
-Failure upload(const Invocation& invocation, const FlashImage& image) {
+// installs the image there. Where firmware and font would share pages, it
+// says so first.
+Failure upload(const Invocation& invocation, const FlashImage& image, Held installed) {
   if (Failure refused = check_fits(image)) return refused;
+  if (installed == Held::kFirmware) {
+    if (std::optional<Warning> warning = replaces_font(image.address, image.bytes.size())) print_warning(*warning);
+  }
   const Options& options = invocation.options;
   Result<Session> session = Session::open(options, invocation.need);
   if (!session) return session.error();
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
+  if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
   if (options.backup) {
-    const Held replaced = image.address == kFontAddress ? Held::kFont : Held::kFirmware;
-    if (Failure failure = keep_held(*bootloader, session->device(), replaced)) {
+    if (Failure failure = keep_held(*bootloader, session->device(), installed)) {
       failure->also.emplace_back("nothing was written; " + whereabouts(session->place()));
       return failure;
     }
@@ -160,37 +172,58 @@ struct SaveRequest {
   std::string file;
 };
 
+// Flash goes to a .hex name as Intel HEX, which update takes back.
+bool saves_hex(const SaveRequest& request) { return has_suffix_ignoring_case(request.file, ".hex"); }
+
 // "[config|firmware|font] FILE".
 Result<SaveRequest> save_request(std::span<const std::string> words) {
-  if (words.size() == 1) return SaveRequest{Held::kConfig, words[0]};
   if (words.size() > 2) return Error("'" + words[2] + "' is one word too many for save");
-  for (Held kind : {Held::kConfig, Held::kFirmware, Held::kFont}) {
-    if (words[0] == kHeldWords[static_cast<int>(kind)]) return SaveRequest{kind, words[1]};
+  SaveRequest request{Held::kConfig, words.back()};
+  if (words.size() == 2) {
+    const auto* word = std::ranges::find(kHeldWords, words[0]);
+    if (word == std::end(kHeldWords)) {
+      return Error("'" + words[0] + "' is nothing save knows; choose config, firmware or font");
+    }
+    request.kind = static_cast<Held>(word - std::begin(kHeldWords));
   }
-  return Error("'" + words[0] + "' is nothing save knows; choose config, firmware or font");
+  // update would write it into the flash as firmware.
+  if (request.kind == Held::kConfig && saves_hex(request)) {
+    return Error("a configuration is saved as text or as its image (.bin), not as Intel HEX, which is firmware");
+  }
+  return request;
 }
 
-// What the file gets: the configuration as text or as its image, the
-// firmware or the font as read.
-Result<std::vector<uint8_t>> saved_content(Bootloader& bootloader, const SaveRequest& request) {
+// What the file gets, and how many bytes of the device's it holds.
+struct Saved {
+  std::vector<uint8_t> content;
+  size_t held = 0;
+};
+
+// The configuration as text or as its image, the firmware or the font as
+// read, as raw bytes or as Intel HEX at their place in the flash.
+Result<Saved> saved_content(Bootloader& bootloader, const SaveRequest& request) {
   Result<std::optional<std::vector<uint8_t>>> held = read_held(bootloader, request.kind);
   if (!held) return held.error();
   if (!*held) return Error("no configuration is stored on the device");
-  if (request.kind != Held::kConfig || !writes_text(request.file, true)) return std::move(**held);
-  Result<Config> config = read_image(**held);
+  std::vector<uint8_t>& bytes = **held;
+  if (request.kind != Held::kConfig && saves_hex(request)) {
+    const std::string text = write_hex(bytes, request.kind == Held::kFont ? kFontAddress : 0);
+    return Saved{{text.begin(), text.end()}, bytes.size()};
+  }
+  if (request.kind != Held::kConfig || !writes_text(request.file, true)) return Saved{bytes, bytes.size()};
+  Result<Config> config = read_image(bytes);
   if (!config) return config.error();
   std::string text = print_config(*config);
-  return std::vector<uint8_t>(text.begin(), text.end());
+  return Saved{{text.begin(), text.end()}, text.size()};
 }
 
-Failure write_saved(const SaveRequest& request, std::span<const uint8_t> content) {
-  if (request.kind == Held::kConfig) {
-    if (Failure failure = keep_previous(request.file, content)) return failure;
-  }
-  if (Failure failure = write_file(request.file, content)) return failure;
+// A file it replaces goes as convert's output does: kept beside it.
+Failure write_saved(const SaveRequest& request, const Saved& saved) {
+  if (Failure failure = keep_previous(request.file, saved.content)) return failure;
+  if (Failure failure = write_file(request.file, saved.content)) return failure;
   const std::string where = names_standard_stream(request.file) ? "standard output" : request.file;
-  print_note("saved " + std::to_string(content.size()) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
-             " to " + where);
+  print_note("saved " + std::to_string(saved.held) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
+             " to " + where + (saves_hex(request) ? " as Intel HEX" : ""));
   return {};
 }
 
@@ -349,11 +382,11 @@ Failure run_update(const Invocation& invocation) {
     if (!image) return image.error();
     if (image->bytes.empty()) return Error(name + ": no firmware in the file");
     print_text("Parsed " + std::to_string(image->bytes.size()) + " bytes starting at " + hex(image->address) + "\n");
-    return upload(invocation, FlashImage{image->bytes, image->address});
+    return upload(invocation, FlashImage{image->bytes, image->address}, Held::kFirmware);
   }
   if (!has_suffix_ignoring_case(name, ".bin")) return Error("please supply firmware as a .bin or .hex file");
   if (data->empty()) return Error(name + ": no firmware in the file");
-  return upload(invocation, FlashImage{*data, 0});
+  return upload(invocation, FlashImage{*data, 0}, Held::kFirmware);
 }
 
 Failure run_font_update(const Invocation& invocation) {
@@ -361,7 +394,7 @@ Failure run_font_update(const Invocation& invocation) {
   if (!data) return data.error();
   Result<Font> font = font_from_file(*data);
   if (!font) return font.error();
-  return upload(invocation, FlashImage{*font, kFontAddress});
+  return upload(invocation, FlashImage{*font, kFontAddress}, Held::kFont);
 }
 
 Failure run_save(const Invocation& invocation) {
@@ -372,7 +405,7 @@ Failure run_save(const Invocation& invocation) {
   const bool found_in_bootloader = session->in_bootloader();
   Result<Bootloader> bootloader = session->bootloader("Reading from");
   if (!bootloader) return bootloader.error();
-  Result<std::vector<uint8_t>> content = saved_content(*bootloader, *request);
+  Result<Saved> content = saved_content(*bootloader, *request);
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;

@@ -48,10 +48,13 @@ struct Record {
   std::span<const uint8_t> data() const {
     return std::span(bytes).subspan(kHeaderBytes, std::min<size_t>(size - kHeaderBytes, count()));
   }
-  bool checksum_matches() const {
+  // Of a complete record: its last byte, and the byte that makes the sum
+  // of all its bytes 0.
+  uint8_t stated_checksum() const { return bytes[size - 1]; }
+  uint8_t needed_checksum() const {
     uint8_t sum = 0;
-    for (size_t i = 0; i < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
-    return complete() && sum == 0;
+    for (size_t i = 0; i + 1 < size; ++i) sum = static_cast<uint8_t>(sum + bytes[i]);
+    return static_cast<uint8_t>(-sum);
   }
   // The 16-bit value of an address record; bytes it lacks count as 0.
   uint16_t value() const {
@@ -122,11 +125,16 @@ class HexReader {
     if (!record.has_type()) return;
     if (record.type() >= kFirstUnknownType) {
       // Skipped, but never silently: the file may not be what it seems.
-      warnings_.emplace_back("record of unknown type " + hex(record.type()) + " ignored", record.line);
+      warnings_.push_back(at(record, "record of unknown type " + hex(record.type()) + " ignored"));
       return;
     }
+    // A damaged record is never used: the file is refused.
+    if (!record.complete()) return fail(record, "the record ends before its checksum");
+    if (record.stated_checksum() != record.needed_checksum()) {
+      return fail(record, "checksum is " + hex(record.stated_checksum()) + ", the record needs " +
+                              hex(record.needed_checksum()));
+    }
     if (record.type() == kData && record.data().empty()) return;
-    if (!record.checksum_matches()) warnings_.emplace_back("checksum mismatch", record.line);
     switch (record.type()) {
       case kData:
         store(record);
@@ -149,16 +157,22 @@ class HexReader {
     const uint64_t at = uint64_t{segment_} * 16 + (upper_address_ | record.address());
     const uint64_t end = at + data.size();
     if (end > kHexImageBytes) {
-      if (!error_) {
-        error_ = Error("data at address " + hex(std::max<uint64_t>(at, kHexImageBytes), 1) + " lies beyond the " +
-                           std::to_string(kHexImageBytes / 1024) + " KiB image",
-                       record.line);
-      }
-      return;
+      return fail(record, "data at address " + hex(std::max<uint64_t>(at, kHexImageBytes), 1) + " lies beyond the " +
+                              std::to_string(kHexImageBytes / 1024) + " KiB image");
     }
     std::ranges::copy(data, memory_.begin() + static_cast<ptrdiff_t>(at));
     image_.address = std::min(image_.address, static_cast<uint32_t>(at));
     end_ = std::max(end_, static_cast<uint32_t>(end));
+  }
+
+  // "NAME:LINE: text", as compilers and avrdude name a place in a file.
+  Diagnostic at(const Record& record, const std::string& text) const {
+    return Diagnostic(std::string(name_) + ":" + std::to_string(record.line) + ": " + text);
+  }
+
+  // The first fault refuses the file; reading goes on for the warnings.
+  void fail(const Record& record, const std::string& text) {
+    if (!error_) error_ = at(record, text);
   }
 
   std::string_view name_;
@@ -172,10 +186,48 @@ class HexReader {
   Failure error_;
 };
 
+// One record, its checksum computed.
+void append_record(std::string& text, uint8_t type, uint16_t address, std::span<const uint8_t> data) {
+  uint8_t sum = static_cast<uint8_t>(data.size() + (address >> 8) + address + type);
+  auto append_byte = [&text](uint8_t byte) {
+    text += "0123456789ABCDEF"[byte >> 4];
+    text += "0123456789ABCDEF"[byte & 0xF];
+  };
+  text += ':';
+  append_byte(static_cast<uint8_t>(data.size()));
+  append_byte(static_cast<uint8_t>(address >> 8));
+  append_byte(static_cast<uint8_t>(address));
+  append_byte(type);
+  for (uint8_t byte : data) {
+    append_byte(byte);
+    sum = static_cast<uint8_t>(sum + byte);
+  }
+  append_byte(static_cast<uint8_t>(-sum));
+  text += '\n';
+}
+
 }  // namespace
 
 Result<HexImage> read_hex(std::string_view name, std::span<const uint8_t> text, std::vector<Warning>& warnings) {
   return HexReader(name, warnings).read(text);
+}
+
+std::string write_hex(std::span<const uint8_t> bytes, uint32_t address) {
+  std::string text;
+  uint32_t upper = 0;  // the upper half of the address that records are read at
+  for (size_t done = 0; done < bytes.size();) {
+    const uint32_t at = address + static_cast<uint32_t>(done);
+    if (at >> 16 != upper) {
+      upper = at >> 16;
+      const uint8_t value[] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper)};
+      append_record(text, kExtendedLinearAddress, 0, value);
+    }
+    const size_t count = std::min({kHexRecordBytes, bytes.size() - done, size_t{0x10000 - (at & 0xFFFF)}});
+    append_record(text, kData, static_cast<uint16_t>(at), bytes.subspan(done, count));
+    done += count;
+  }
+  append_record(text, kEndOfFile, 0, {});
+  return text;
 }
 
 }  // namespace vl

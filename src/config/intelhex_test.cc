@@ -74,15 +74,9 @@ const Case kCases[] = {
      {0x11, 0x22}, {}},
     {"last bytes of the image", ":020000040001F9\n:04FFFC0001020304F7\n:00000001FF\n", 0x1FFFC, 4,
      {1, 2, 3, 4}, {}},
-    {"wrong data checksum still used", ":0400000001020304F3\n:00000001FF\n", 0, 4, {1, 2, 3, 4},
-     {"line 1: checksum mismatch"}},
-    {"wrong end-of-file checksum still counts", ":0400000001020304F2\n\n:00000001FE\n", 0, 4,
-     {1, 2, 3, 4}, {"line 3: checksum mismatch"}},
-    {"CRLF counts one line", "\r\n\r\n:0400000001020304F3\r\n:00000001FF\r\n", 0, 4, {1, 2, 3, 4},
-     {"line 3: checksum mismatch"}},
     {"type 8 dropped up to the next colon", ":0400000801020304EA 0400100005060708D2\n"
                                             ":0400000001020304F2\n:00000001FF\n",
-     0, 4, {1, 2, 3, 4}, {"line 1: record of unknown type 0x08 ignored"}},
+     0, 4, {1, 2, 3, 4}, {"t.hex:1: record of unknown type 0x08 ignored"}},
     {"start address records change nothing",
      ":0400000312345678E5\n:0400000512345678E3\n:0400000001020304F2\n:00000001FF\n", 0, 4,
      {1, 2, 3, 4}, {}},
@@ -90,16 +84,8 @@ const Case kCases[] = {
      {1, 2, 3, 4}, {}},
     {"records after the end-of-file record used", ":00000001FF\n:0400000001020304F2\n", 0, 4,
      {1, 2, 3, 4}, {}},
-    {"colon finishes the record in progress", ":0400000001 02:00000001FF\n", 0, 2, {1, 2},
-     {"line 1: checksum mismatch"}},
-    {"record cut short by the end of the text", ":00000001FF\n:0400000001020304", 0, 4,
-     {1, 2, 3, 4}, {"line 2: checksum mismatch"}},
-    {"half a byte is not a byte", ":00000001FF\n:04000000010", 0, 1, {1},
-     {"line 2: checksum mismatch"}},
     {"record across lines", "junk\n:020000021000EC\n:0200200011\n22AB\n:00000001FF", 0x10020, 2,
      {0x11, 0x22}, {}},
-    {"end-of-file record without its checksum", ":0400000001020304F2\n:00000001", 0, 4, {1, 2, 3, 4},
-     {"line 2: checksum mismatch"}},
 };
 
 class ReadHexCase : public testing::TestWithParam<Case> {};
@@ -135,23 +121,35 @@ TEST(ReadHex, Refuses) {
       {"\n\n", {}, kInvalid},
       {":0400000001020304F2\n:0400100005060708D2\n", {}, kInvalid},
       // A dropped type is no end-of-file record.
-      {":0400000801020304EA\n", {"line 1: record of unknown type 0x08 ignored"}, kInvalid},
-      {":0400000001020304F3\n", {"line 1: checksum mismatch"}, kInvalid},
+      {":0400000801020304EA\n", {"t.hex:1: record of unknown type 0x08 ignored"}, kInvalid},
+      // A damaged record refuses the file, before a missing end does.
+      {":0400000001020304F2\n:01000000A45A\n:00000001FF\n", {}, "t.hex:2: checksum is 0x5A, the record needs 0x5B"},
+      {":0400000001020304F3\n", {}, "t.hex:1: checksum is 0xF3, the record needs 0xF2"},
+      {":0400000001020304F2\n\n:00000001FE\n", {}, "t.hex:3: checksum is 0xFE, the record needs 0xFF"},
+      {"\r\n\r\n:0400000001020304F3\r\n:00000001FF\r\n", {}, "t.hex:3: checksum is 0xF3, the record needs 0xF2"},
+      {":020000040001F8\n:0400000001020304F2\n:00000001FF\n", {}, "t.hex:1: checksum is 0xF8, the record needs 0xF9"},
+      {":0400000001 02:00000001FF\n", {}, "t.hex:1: the record ends before its checksum"},
+      {":00000001FF\n:0400000001020304", {}, "t.hex:2: the record ends before its checksum"},
+      {":00000001FF\n:04000000010", {}, "t.hex:2: the record ends before its checksum"},
+      {":04000000\n:00000001FF\n", {}, "t.hex:1: the record ends before its checksum"},
+      {":0400000001020304F2\n:00000001", {}, "t.hex:2: the record ends before its checksum"},
+      {":0400000001020304F4\n:0400000001020304F3\n:00000001FF\n", {},
+       "t.hex:1: checksum is 0xF4, the record needs 0xF2"},
       {":020000040002F8\n:0400000001020304F2\n:00000001FF\n", {},
-       "line 2: data at address 0x20000 lies beyond the 128 KiB image"},
+       "t.hex:2: data at address 0x20000 lies beyond the 128 KiB image"},
       {":020000040001F9\r\n\r\n:04FFFE0001020304F5\r\n:00000001FF\r\n", {},
-       "line 3: data at address 0x20000 lies beyond the 128 KiB image"},
+       "t.hex:3: data at address 0x20000 lies beyond the 128 KiB image"},
       {":02000002FFFFFE\n:02000004FFFFFC\n:00000001FF\n:0400000001020304F2\n", {},
-       "line 4: data at address 0x1000EFFF0 lies beyond the 128 KiB image"},
+       "t.hex:4: data at address 0x1000EFFF0 lies beyond the 128 KiB image"},
       // Reading goes on after the first fault, so that every warning shows.
-      {":020000040002F8\n:0400000001020304F2\n:0400000001020304F3\n:00000001FF\n",
-       {"line 3: checksum mismatch"}, "line 2: data at address 0x20000 lies beyond the 128 KiB image"},
+      {":020000040002F8\n:0400000001020304F2\n:0400000801020304EA\n:00000001FF\n",
+       {"t.hex:3: record of unknown type 0x08 ignored"}, "t.hex:2: data at address 0x20000 lies beyond the 128 KiB image"},
   };
   for (const Refusal& refusal : refusals) {
     const Read r = ReadText(refusal.text);
     ASSERT_FALSE(r.image) << refusal.text;
     EXPECT_EQ(r.image.error().located(), refusal.error) << refusal.text;
-    // Only the missing end names the file, as the system's errors do.
+    // Only the missing end names the file as the system's errors do.
     EXPECT_EQ(r.image.error().file_error, refusal.error == kInvalid) << refusal.text;
     EXPECT_EQ(r.warnings, refusal.warnings) << refusal.text;
   }
@@ -168,6 +166,55 @@ TEST(ReadHex, LongestRecordFitsItsBuffer) {
   ASSERT_TRUE(r.image);
   EXPECT_TRUE(r.warnings.empty());
   EXPECT_EQ(r.image->bytes, std::vector<uint8_t>(255, 0xAB));
+}
+
+std::vector<uint8_t> Counting(size_t size) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+  return bytes;
+}
+
+TEST(WriteHex, RecordsAsTheyAreRead) {
+  struct Written {
+    std::vector<uint8_t> bytes;
+    uint32_t address;
+    std::string text;
+  };
+  const Written cases[] = {
+      {{}, 0, ":00000001FF\n"},
+      {{1, 2, 3, 4}, 0, ":0400000001020304F2\n:00000001FF\n"},
+      // Upper half set for the first record, and again where it changes; no
+      // record runs across the 64 KiB boundary.
+      {{0xAA, 0xBB}, 0x1FFFE, ":020000040001F9\n:02FFFE00AABB9C\n:00000001FF\n"},
+      {Counting(20), 0xFFFC,
+       ":04FFFC0001080F16D3\n:020000040001F9\n:100000001D242B323940474E555C636A71787F86D8\n:00000001FF\n"},
+  };
+  for (const Written& w : cases) EXPECT_EQ(write_hex(w.bytes, w.address), w.text);
+}
+
+TEST(WriteHex, ReadsBackAsWritten) {
+  struct Placement {
+    size_t size;
+    uint32_t address;
+  };
+  // One record and a part, a font, and firmware across the 64 KiB boundary
+  // up to the image's end.
+  for (const Placement p : {Placement{1, 0}, Placement{17, 0}, Placement{768, 0x4000}, Placement{65536, 0},
+                            Placement{70000, 0x8000}, Placement{0x1F000, 0x1000}}) {
+    SCOPED_TRACE(testing::Message() << p.size << " bytes at " << p.address);
+    const std::vector<uint8_t> bytes = Counting(p.size);
+    const std::string text = write_hex(bytes, p.address);
+    const Read r = ReadText(text);
+    ASSERT_TRUE(r.image) << r.image.error().located();
+    EXPECT_TRUE(r.warnings.empty());
+    EXPECT_EQ(r.image->address, p.address);
+    EXPECT_TRUE(r.image->bytes == bytes);
+    // Each line a record, no longer than a data record of kHexRecordBytes.
+    for (size_t at = 0, end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+      EXPECT_EQ(text[at], ':');
+      EXPECT_LE(end - at, 11 + 2 * kHexRecordBytes);
+    }
+  }
 }
 
 // HEX files written by binutils must give back the binary they came from.
@@ -241,7 +288,7 @@ TEST_F(ObjcopyHex, DataPastTheImageIsRefused) {
   const std::string text = Objcopy(Firmware(64), 0x1FFF0);
   const Read r = ReadText(text);
   ASSERT_FALSE(r.image);
-  EXPECT_EQ(r.image.error().located(), "line 4: data at address 0x20000 lies beyond the 128 KiB image");
+  EXPECT_EQ(r.image.error().located(), "t.hex:4: data at address 0x20000 lies beyond the 128 KiB image");
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ class Parser {
   // likely the text.
   std::string unknown_keyword() const {
     std::string message = quoted(word()) + ": unknown keyword";
-    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) message += " (a text to write goes in double quotes: \"" + std::string(word()) + "\")";
+    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) message += " (a text to write goes in double quotes: " + double_quoted(word()) + ")";
     return message;
   }
   bool at_command() const {

@@ -127,6 +127,11 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       // A bare word where a write's text belongs is most likely the text.
       {"screen\nwrite 0 0 A", "line 2: 'A': unknown keyword (a text to write goes in double quotes: \"A\")"},
       {"screen sample 1 when 1 write 2 3 Hello World", "line 1: 'Hello': unknown keyword (a text to write goes in double quotes: \"Hello\")"},
+      // The suggested text reads back as the word: quotes and backslashes
+      // escaped, control bytes shown escaped.
+      {"screen\nwrite 0 0 a\"bc\"", "line 2: 'a\"bc': unknown keyword (a text to write goes in double quotes: \"a\\\"bc\")"},
+      {"screen\nwrite 0 0 a\\\\b", "line 2: 'a\\b': unknown keyword (a text to write goes in double quotes: \"a\\\\b\")"},
+      {"screen\nwrite 0 0 x\x1B", "line 2: 'x\\x1B': unknown keyword (a text to write goes in double quotes: \"x\\x1B\")"},
       {"screen\nwrite 0 0 \"A\" B", "line 2: 'B': unknown keyword"},
       {"screen\nclear 0 0 B", "line 2: 'B': unknown keyword"},
       // Control bytes in a word are shown escaped, never sent to the terminal.

@@ -59,6 +59,10 @@ bool is_binary(std::span<const uint8_t> bytes) {
   return static_cast<size_t>(controls) * 10 > start.size();
 }
 
+std::string font_pages() {
+  return "the font's pages (" + hex(kFontAddress, 4) + " to " + hex(kFontAddress + kFontBytes - 1, 4) + ")";
+}
+
 }  // namespace
 
 Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes) {
@@ -97,6 +101,17 @@ Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes) {
                  " FONT' makes one of a C64 character set");
   }
   return std::nullopt;
+}
+
+std::optional<Warning> replaces_font(uint32_t address, size_t size) {
+  if (uint64_t{address} + size <= kFontAddress || address >= kFontAddress + kFontBytes) return std::nullopt;
+  return Warning("the firmware covers " + font_pages() + ": it replaces the font");
+}
+
+std::optional<Warning> overwrites_firmware(std::span<const uint8_t> after) {
+  if (std::ranges::all_of(after, [](uint8_t byte) { return byte == 0xFF; })) return std::nullopt;
+  return Warning("the device's firmware is larger than 16 KiB: it reaches past " + font_pages() +
+                 ", and the font may overwrite a part of it");
 }
 
 }  // namespace vl

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -26,5 +27,16 @@ Failure not_a_font(const std::string& name, std::span<const uint8_t> bytes);
 // that begins as Intel HEX does, and one of binary bytes that is no
 // configuration image. Each names update; "-" is standard input.
 Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes);
+
+// Firmware placed anywhere in the font's pages (0x4000 to 0x42FF) replaces
+// the font: said before it is written, since the device draws no text
+// without it.
+std::optional<Warning> replaces_font(uint32_t address, size_t size);
+
+// A font installed over firmware that reaches past the font's pages (the
+// page after them, `after`, holds more than erased bytes) may overwrite a
+// part of it. Firmware that ends inside the font's pages cannot be told
+// from a font there, and is not seen.
+std::optional<Warning> overwrites_firmware(std::span<const uint8_t> after);
 
 }  // namespace vl

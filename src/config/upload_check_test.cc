@@ -103,5 +103,36 @@ TEST(NotAFont, ImagesHexTextAndWholeCharacterSetsAreRefused) {
   expect_refusals(not_a_font, cases);
 }
 
+TEST(FontPages, FirmwareThatReplacesTheFontIsTold) {
+  const std::string replaces = "the firmware covers the font's pages (0x4000 to 0x42FF): it replaces the font";
+  const struct {
+    uint32_t address;
+    size_t size;
+    bool told;
+  } cases[] = {
+      {0, 0x4000, false},      // up to the font
+      {0, 0x4001, true},       // its first byte
+      {0, 0x10000, true},      // across it
+      {0x42FF, 1, true},       // its last byte
+      {0x4300, 0x100, false},  // right after it
+      {0x4100, 0x10, true},    // inside it
+  };
+  for (const auto& c : cases) {
+    const std::optional<Warning> warning = replaces_font(c.address, c.size);
+    EXPECT_EQ(warning ? warning->message : "", c.told ? replaces : "") << c.address << ", " << c.size;
+  }
+}
+
+TEST(FontPages, FirmwareBeyondTheFontIsTold) {
+  std::vector<uint8_t> page(256, 0xFF);
+  EXPECT_FALSE(overwrites_firmware(page));
+  page.back() = 0x00;
+  const std::optional<Warning> warning = overwrites_firmware(page);
+  ASSERT_TRUE(warning);
+  EXPECT_EQ(warning->message,
+            "the device's firmware is larger than 16 KiB: it reaches past the font's pages (0x4000 to 0x42FF), and "
+            "the font may overwrite a part of it");
+}
+
 }  // namespace
 }  // namespace vl

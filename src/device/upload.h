@@ -11,12 +11,11 @@
 
 #include "device/device.h"
 #include "base/diagnostic.h"
+#include "config/font.h"
 #include "device/transfer.h"
 
 namespace vl {
 
-// Fonts live in flash from here on.
-inline constexpr uint32_t kFontAddress = 0x4000;
 // The chip's flash pages; pages of 64 or 128 bytes would divide them too.
 inline constexpr uint32_t kFlashPageBytes = 256;
 // A request carries 16 address bits: the flash an upload can reach.

@@ -203,6 +203,18 @@ bool write_descriptor(int descriptor, std::span<const uint8_t> data) {
   return true;
 }
 
+std::FILE* open_regular_file(const std::string& filename, bool& not_regular) {
+  Descriptor file(open(filename.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat status;
+  if (!file.valid() || fstat(file.get(), &status) != 0) return nullptr;
+  not_regular = !S_ISREG(status.st_mode);
+  if (not_regular) return nullptr;
+  // A regular file's reads never wait, O_NONBLOCK or not.
+  std::FILE* opened = fdopen(file.get(), "rb");
+  if (opened) file.release();
+  return opened;
+}
+
 Failure write_named_file(const std::string& filename, std::span<const uint8_t> data) {
   errno = 0;
   const std::string target = follow_links(filename);

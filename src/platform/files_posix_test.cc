@@ -116,6 +116,32 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
   }
 }
 
+// A followed file: a regular one is read; anything else is refused at once,
+// a FIFO without a writer included, which an ordinary open waits on.
+TEST_F(FilesTest, ReadRegularFileRefusesOtherKindsWithoutWaiting) {
+  put(path("file"), "screen\n");
+  fs::create_directory(path("dir"));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  Result<std::vector<uint8_t>> file = read_regular_file(path("file"));
+  ASSERT_TRUE(file) << file.error().message;
+  EXPECT_EQ(*file, (std::vector<uint8_t>{'s', 'c', 'r', 'e', 'e', 'n', '\n'}));
+  const struct {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {path("missing"), path("missing") + ": No such file or directory"},
+      {path("dir"), path("dir") + ": not a regular file"},
+      {path("fifo"), path("fifo") + ": not a regular file"},
+      {"/dev/null", "/dev/null: not a regular file"},
+  };
+  for (const auto& c : cases) {
+    Result<std::vector<uint8_t>> data = read_regular_file(c.name);
+    ASSERT_FALSE(data);
+    EXPECT_EQ(data.error().message, c.message);
+    EXPECT_TRUE(data.error().file_error);
+  }
+}
+
 TEST_F(FilesTest, DashReadsStandardInput) {
   put(path("input"), "screen\n\r\n");
   int saved = dup(STDIN_FILENO);

@@ -12,6 +12,7 @@
 
 #include "base/files.h"
 #include "base/files_system.h"
+#include "base/platform.h"
 
 namespace vl {
 
@@ -171,6 +172,21 @@ bool write_descriptor(int descriptor, std::span<const uint8_t> data) {
     data = data.subspan(static_cast<size_t>(written));
   }
   return true;
+}
+
+// Windows keeps no FIFOs among files; a device name such as CON is no
+// regular file either.
+std::FILE* open_regular_file(const std::string& filename, bool& not_regular) {
+  std::FILE* file = open_file(filename, "rb");
+  struct _stat64 status;
+  if (!file || _fstat64(_fileno(file), &status) != 0) {
+    if (file) std::fclose(file);
+    return nullptr;
+  }
+  not_regular = (status.st_mode & _S_IFMT) != _S_IFREG;
+  if (!not_regular) return file;
+  std::fclose(file);
+  return nullptr;
 }
 
 Failure write_named_file(const std::string& filename, std::span<const uint8_t> data) {

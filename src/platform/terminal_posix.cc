@@ -15,6 +15,10 @@ volatile std::sig_atomic_t interrupt_seen = 0;
 
 void on_interrupt(int) { interrupt_seen = 1; }
 
+// Ctrl-C, a request to stop, and the terminal closed under the run: each
+// ends it tidily, the terminal given back.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 constexpr char kEnterAlternateScreen[] = "\x1b[?1049h";
 constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
 
@@ -22,13 +26,11 @@ constexpr char kLeaveAlternateScreen[] = "\x1b[?1049l";
 
 InterruptCatcher::InterruptCatcher() {
   interrupt_seen = 0;
-  std::signal(SIGINT, on_interrupt);
-  std::signal(SIGTERM, on_interrupt);
+  for (int signal : kStopSignals) std::signal(signal, on_interrupt);
 }
 
 InterruptCatcher::~InterruptCatcher() {
-  std::signal(SIGINT, SIG_DFL);
-  std::signal(SIGTERM, SIG_DFL);
+  for (int signal : kStopSignals) std::signal(signal, SIG_DFL);
 }
 
 bool InterruptCatcher::interrupted() const { return interrupt_seen != 0; }

@@ -2,23 +2,33 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
+#include <chrono>
 #include <vector>
 
 namespace vl {
 namespace {
 
+using std::chrono::milliseconds;
+
 FileStamp stamp(uint64_t index, int64_t modified, uint64_t size = 10) {
   return {true, 1, index, modified, modified, size};
 }
 
-// Each look: the stamp seen, and, when the tracker asks for a read, the
-// stamp after it. The result: the looks that showed what they read.
-std::vector<int> shown(const std::vector<std::pair<FileStamp, FileStamp>>& looks) {
+// A look: when, the stamp seen, and what a read at that moment gives.
+struct Look {
+  int ms;
+  FileStamp stamp;
+  size_t content;
+};
+
+// The looks that showed what they read.
+std::vector<int> shown(const std::vector<Look>& looks) {
   ChangeTracker tracker;
+  const ChangeTracker::Clock::time_point start;
   std::vector<int> shown;
   for (size_t k = 0; k < looks.size(); ++k) {
-    if (tracker.look(looks[k].first) && tracker.read_settled(looks[k].first, looks[k].second)) {
+    const auto now = start + milliseconds(looks[k].ms);
+    if (tracker.look(looks[k].stamp, now) && tracker.read(looks[k].stamp, looks[k].content, now)) {
       shown.push_back(static_cast<int>(k));
     }
   }
@@ -26,33 +36,47 @@ std::vector<int> shown(const std::vector<std::pair<FileStamp, FileStamp>>& looks
 }
 
 TEST(ChangeTracker, ShowsEachSaveOnceItHoldsStill) {
-  const FileStamp a = stamp(7, 100), b = stamp(7, 200), renamed = stamp(8, 200), gone{};
+  const FileStamp a = stamp(7, 100), b = stamp(7, 200), c = stamp(7, 300), renamed = stamp(8, 200), gone{};
+  const int settle = static_cast<int>(kSettleTime.count());
+  const int step = static_cast<int>(milliseconds(kStampStep).count());
   const struct {
     const char* name;
-    std::vector<std::pair<FileStamp, FileStamp>> looks;
+    std::vector<Look> looks;
     std::vector<int> shown;
   } cases[] = {
-      {"the first look at once", {{a, a}, {a, a}, {a, a}}, {0}},
-      {"a save in place after one still look", {{a, a}, {b, b}, {b, b}, {b, b}}, {0, 2}},
-      {"a save by rename: a new file, same time", {{a, a}, {renamed, renamed}, {renamed, renamed}}, {0, 2}},
-      {"a save still growing waits", {{a, a}, {stamp(7, 150, 4), {}}, {stamp(7, 160, 8), {}}, {b, b}, {b, b}},
-       {0, 4}},
-      {"a change while reading reads again", {{a, a}, {b, b}, {b, renamed}, {renamed, renamed}}, {0, 3}},
-      {"a file gone a moment, then back as it was", {{a, a}, {gone, gone}, {a, a}, {a, a}}, {0}},
-      {"a file that stays gone shows its error", {{a, a}, {gone, gone}, {gone, gone}}, {0, 2}},
-      {"a missing file, then a good one", {{gone, gone}, {a, a}, {a, a}}, {0, 2}},
+      {"the first look at once", {{0, a, 1}, {200, a, 1}, {400, a, 1}}, {0}},
+      {"a save in place once it held still",
+       {{0, a, 1}, {5000, b, 2}, {5000 + settle - 1, b, 2}, {5000 + settle, b, 2}, {5000 + 2 * settle, b, 2}},
+       {0, 3}},
+      {"a writer that pauses: the half file never shows",
+       {{0, a, 1}, {5000, b, 2}, {5100, b, 2}, {5200, c, 3}, {5200 + settle - 1, c, 3}, {5200 + settle, c, 3}},
+       {0, 5}},
+      {"a save by rename: a new file, same time", {{0, a, 1}, {5000, renamed, 1}, {5000 + settle, renamed, 1}}, {0, 2}},
+      // The stamp unchanged: within a step of the file system's clock the
+      // content tells.
+      {"new content under the same stamp", {{0, a, 1}, {step - 1, a, 2}, {step - 1 + settle, a, 2}}, {0, 2}},
+      {"a stamp past its step is trusted", {{0, a, 1}, {step, a, 2}, {step + settle, a, 2}}, {0}},
+      {"a stamp that changed is looked into again",
+       {{0, a, 1}, {5000, b, 2}, {5000 + settle, b, 2}, {5000 + step - 1, b, 3}, {5000 + step - 1 + settle, b, 3}},
+       {0, 2, 4}},
+      {"a file gone a moment, then back as it was", {{0, a, 1}, {5000, gone, 9}, {5100, a, 1}, {5500, a, 1}}, {0}},
+      {"a file that stays gone shows its error", {{0, a, 1}, {5000, gone, 9}, {5000 + settle, gone, 9}}, {0, 2}},
+      {"a missing file, then a good one", {{0, gone, 9}, {5000, a, 1}, {5000 + settle, a, 1}}, {0, 2}},
   };
-  for (const auto& c : cases) EXPECT_EQ(shown(c.looks), c.shown) << c.name;
+  for (const auto& row : cases) EXPECT_EQ(shown(row.looks), row.shown) << row.name;
 }
 
 TEST(ChangeTracker, SettlingWhileAChangeWaits) {
   ChangeTracker tracker;
+  const ChangeTracker::Clock::time_point start;
   const FileStamp a = stamp(7, 100), b = stamp(7, 200);
-  ASSERT_TRUE(tracker.look(a) && tracker.read_settled(a, a));
+  ASSERT_TRUE(tracker.look(a, start) && tracker.read(a, 1, start));
   EXPECT_FALSE(tracker.settling());
-  EXPECT_FALSE(tracker.look(b));
+  const auto later = start + milliseconds(5000);
+  EXPECT_TRUE(tracker.look(b, later));
+  EXPECT_FALSE(tracker.read(b, 2, later));
   EXPECT_TRUE(tracker.settling());
-  EXPECT_TRUE(tracker.look(b) && tracker.read_settled(b, b));
+  EXPECT_TRUE(tracker.look(b, later + kSettleTime) && tracker.read(b, 2, later + kSettleTime));
   EXPECT_FALSE(tracker.settling());
 }
 

@@ -1,7 +1,9 @@
 #include "preview/preview_live.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -22,6 +24,13 @@ namespace {
 // looked at again soon, to see it hold still.
 constexpr auto kLookInterval = std::chrono::milliseconds(200);
 constexpr auto kSettleInterval = std::chrono::milliseconds(50);
+
+// What a read gave, to tell one save from the next: the bytes, or why
+// there were none.
+size_t content_hash(const Result<std::vector<uint8_t>>& bytes) {
+  if (!bytes) return std::hash<std::string>{}(bytes.error().located());
+  return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+}
 
 std::span<const uint8_t> bytes_of(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
@@ -112,10 +121,12 @@ Failure watch(LivePreview& preview, const std::string& name, bool to_terminal) {
   if (to_terminal) screen.emplace();
   ChangeTracker tracker;
   while (!interrupt.interrupted()) {
-    const FileStamp before = file_stamp(name);
-    if (tracker.look(before)) {
-      Result<std::vector<uint8_t>> bytes = read_file(name);
-      if (tracker.read_settled(before, file_stamp(name))) {
+    const FileStamp stamp = file_stamp(name);
+    const ChangeTracker::Clock::time_point now = ChangeTracker::Clock::now();
+    if (tracker.look(stamp, now)) {
+      // A FIFO or a device in its place is refused, never waited on.
+      Result<std::vector<uint8_t>> bytes = read_regular_file(name);
+      if (tracker.read(stamp, content_hash(bytes), now)) {
         if (Failure failure = preview.draw(bytes, screen ? &*screen : nullptr)) print_error(*failure);
       }
     }

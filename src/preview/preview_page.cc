@@ -178,6 +178,24 @@ std::string html_escaped(std::string_view text) {
   return out;
 }
 
+// A file name as a relative URL: "#", "?" and "%" would end or change it,
+// so every byte but the unreserved ones is percent-encoded, UTF-8 as its
+// bytes.
+std::string url_of_name(std::string_view name) {
+  std::string url;
+  for (char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    const bool unreserved = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+                            (code >= '0' && code <= '9') || std::string_view("-._~").find(byte) != std::string_view::npos;
+    if (unreserved) {
+      url += byte;
+    } else {
+      url += "%" + hex(code).substr(2);
+    }
+  }
+  return url;
+}
+
 }  // namespace
 
 std::string render_page_data(const PageContent& content, const PageLook& look) {
@@ -195,7 +213,7 @@ std::string render_page(const PageContent& content, const PageLook& look, const 
   page += "<title>" + html_escaped(title) + "</title>\n";
   page += std::string(kPageBody) + addition.body;
   page += "<script>\nconst vistalumeData = " + render_page_data(content, look) + ";\nconst vistalumeFollow = " +
-          json_string(follow) + ";\n" + std::string(kPageScript) + "</script>\n";
+          json_string(url_of_name(follow)) + ";\n" + std::string(kPageScript) + "</script>\n";
   if (!addition.script.empty()) page += "<script>\n" + addition.script + "</script>\n";
   return page + "</body>\n</html>\n";
 }

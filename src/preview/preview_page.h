@@ -44,7 +44,8 @@ struct PageAddition {
 };
 
 // The whole page. follow names the script that a watched page reloads, in
-// the page's own folder; empty for none.
+// the page's own folder, by its file name (the page makes it a URL); empty
+// for none.
 std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow = "",
                         const PageAddition& addition = {});
 

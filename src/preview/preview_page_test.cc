@@ -4,6 +4,7 @@
 
 #include "config/builtin_font.h"
 #include "config/parser.h"
+#include "preview/preview_reading.h"
 
 namespace vl {
 namespace {
@@ -36,6 +37,22 @@ TEST(PreviewPage, TextsAndNamesCannotBreakOutOfThePage) {
   for (size_t at = 0; at < page.size(); ++at) EXPECT_NE(static_cast<uint8_t>(page[at]), 0xFF) << at;
 }
 
+// A configuration that gives a great many warnings of a kind lists a hundred
+// of them and counts the rest, so that the page stays small enough to show.
+TEST(PreviewPage, ListsAHundredWarningsOfAKind) {
+  std::string text = "screen\n";
+  for (int k = 0; k < 250; ++k) text += " write 0 60 \"A\"\n";
+  const PreviewReading reading = read_for_preview({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, {});
+  ASSERT_EQ(reading.warnings.size(), 250u);
+  const PageContent content = page_content("wide.conf", reading);
+  ASSERT_EQ(content.warnings.size(), kMostWarningsOfAKind + 1);
+  EXPECT_EQ(content.warnings.back().message, "and 150 more like it");
+  const std::string page = render_page(content, {&builtin_font(), 2});
+  EXPECT_NE(page.find("\"warning: line 101: write starts at column 60"), std::string::npos);
+  EXPECT_EQ(page.find("\"warning: line 102: "), std::string::npos);
+  EXPECT_NE(page.find("\"warning: and 150 more like it\""), std::string::npos);
+}
+
 // A page that follows a file names its script; the script holds the same
 // data, marked as the tool's own.
 TEST(PreviewPage, FollowsTheScriptBesideIt) {
@@ -48,6 +65,9 @@ TEST(PreviewPage, FollowsTheScriptBesideIt) {
   const PageLook look{&builtin_font(), 3};
   EXPECT_NE(render_page(content, look, "a.html.js").find("const vistalumeFollow = \"a.html.js\";"), std::string::npos);
   EXPECT_NE(render_page(content, look).find("const vistalumeFollow = \"\";"), std::string::npos);
+  // A name that would end or change the URL is percent-encoded.
+  EXPECT_NE(render_page(content, look, "a#1?b%2 \xC3\xA9.html.js").find("const vistalumeFollow = \"a%231%3Fb%252%20%C3%A9.html.js\";"),
+            std::string::npos);
   const std::string script = render_page_script(content, look);
   EXPECT_TRUE(script.starts_with(kPageScriptMark));
   EXPECT_NE(script.find("\"scale\":3"), std::string::npos);

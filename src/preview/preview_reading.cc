@@ -40,12 +40,13 @@ PreviewReading read_for_preview(std::span<const uint8_t> bytes, const PreviewOpt
   reading.config = std::move(loaded->config);
   return reading;
 }
+
 PageContent page_content(const std::string& name, const PreviewReading& reading) {
   PageContent content;
   content.name = name;
   content.config = reading.config ? &*reading.config : nullptr;
   content.views = reading.views;
-  content.warnings = reading.warnings;
+  content.warnings = first_of_each_kind(reading.warnings);
   content.errors = reading.errors;
   content.sram_bytes = reading.sram_bytes;
   content.image_bytes = reading.image_bytes;

@@ -19,8 +19,9 @@ bool output_shows_utf8();
 // first that is set and not empty names the locale.
 bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang);
 
-// While it lives, Ctrl-C (and a request to stop) ends a loop that asks
-// instead of ending the process, so that it can leave things tidy.
+// While it lives, Ctrl-C (and a request to stop, or a hang-up of the
+// terminal) ends a loop that asks instead of ending the process, so that it
+// can leave things tidy.
 class InterruptCatcher {
  public:
   InterruptCatcher();

@@ -440,6 +440,23 @@ TEST_F(CommandLine, ConvertInPlace) {
   EXPECT_EQ(workspace_.read("same~"), kText);
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// The line for each number from first to last, the number in place of '#'.
+std::string numbered_lines(int first, int last, const std::string& line) {
+  std::string result;
+  for (int n = first; n <= last; ++n) {
+    std::string numbered = line;
+    numbered.replace(numbered.find('#'), 1, std::to_string(n));
+    result += numbered;
+  }
+  return result;
+}
+
 // Warnings leave the output as it would be without them.
 TEST_F(CommandLine, ConvertWarnsAndWrites) {
   workspace_.write("wide.conf", "screen\n write 0 60 \"A\"\n");
@@ -472,6 +489,10 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
        "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
        "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
        "warning: line 3: write starts at column 52; a row ends at column 51\n"},
+      // A hundred of a kind, then their count.
+      {"screen\n" + repeated(" write 0 60 \"A\"\n", 103),
+       numbered_lines(2, 101, "warning: line #: write starts at column 60; a row ends at column 51\n") +
+           "warning: and 3 more like it\n"},
   };
   int number = 0;
   for (const auto& c : cases) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -52,6 +53,21 @@ std::string version(const std::string& script) {
   return script.substr(at, script.find(',', at) - at);
 }
 
+// A path as a file URL, with the bytes that would end or change it encoded.
+std::string file_url(const std::string& path) {
+  std::string url = "file://";
+  for (char byte : path) {
+    if (byte == '#' || byte == '?' || byte == '%' || byte == ' ') {
+      char encoded[4];
+      std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(byte));
+      url += encoded;
+    } else {
+      url += byte;
+    }
+  }
+  return url;
+}
+
 class Browser : public testing::Test {
  protected:
   void SetUp() override {
@@ -70,7 +86,7 @@ class Browser : public testing::Test {
                                      // Any request the page made would fail, and show.
                                      "--host-resolver-rules=MAP * ~NOTFOUND"};
     argv.insert(argv.end(), flags.begin(), flags.end());
-    argv.push_back("file://" + workspace_.path(page) + (fragment.empty() ? "" : "#" + fragment));
+    argv.push_back(file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment));
     return argv;
   }
 
@@ -197,36 +213,41 @@ TEST_F(Browser, AnImageGivesThePageOfItsText) {
 
 // A watched page takes its data from the script beside it, which every save
 // rewrites: a page written before the save shows the new screens, with the
-// states of its fragment, and the errors of a broken save.
+// states of its fragment, and the errors of a broken save. A page's name
+// may hold what a URL gives a meaning to.
 TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
-  const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
-  Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", "page.html"});
-  // The tool writes the script, then the page: once the page shows a save,
-  // the tool is done with it, and the old page put back stays.
-  auto written = [&](const std::string& part) {
-    return wait_until([&] {
-      return workspace_.read("page.html.js").find(part) != std::string::npos &&
-             workspace_.read("page.html").find(part) != std::string::npos;
-    });
-  };
-  ASSERT_TRUE(written(codes("FIRST")));
-  const std::string first_page = workspace_.read("page.html");
-  save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
-  ASSERT_TRUE(written(codes("SECOND")));
-  workspace_.write("page.html", first_page);
+  for (const std::string page : {"page.html", "a #1?b%41.html"}) {
+    SCOPED_TRACE(page);
+    const std::string script = page + ".js";
+    const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
+    Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", page});
+    // The tool writes the script, then the page: once the page shows a save,
+    // the tool is done with it, and the old page put back stays.
+    auto written = [&](const std::string& part) {
+      return wait_until([&] {
+        return workspace_.read(script).find(part) != std::string::npos &&
+               workspace_.read(page).find(part) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(written(codes("FIRST")));
+    const std::string first_page = workspace_.read(page);
+    save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
+    ASSERT_TRUE(written(codes("SECOND")));
+    workspace_.write(page, first_page);
 
-  const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read("page.html.js")) + "\"",
-                                             "data-caption=\"screen 0 (manual) when 0=1\""};
-  std::string shown = dom_showing("page.html", "s0.0=1", followed);
-  for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+    const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read(script)) + "\"",
+                                               "data-caption=\"screen 0 (manual) when 0=1\""};
+    std::string shown = dom_showing(page, "s0.0=1", followed);
+    for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
 
-  save_by_rename(path, "screen\n  bogus\n");
-  ASSERT_TRUE(written("error: line 2"));
-  workspace_.write("page.html", first_page);
-  const std::string error = "<li class=\"error\" data-line=\"2\">error: line 2";
-  shown = dom_showing("page.html", "", {error});
-  EXPECT_NE(shown.find(error), std::string::npos) << shown;
-  EXPECT_EQ(watch.interrupt(), 0);
+    save_by_rename(path, "screen\n  bogus\n");
+    ASSERT_TRUE(written("error: line 2"));
+    workspace_.write(page, first_page);
+    const std::string error = "<li class=\"error\" data-line=\"2\">error: line 2";
+    shown = dom_showing(page, "", {error});
+    EXPECT_NE(shown.find(error), std::string::npos) << shown;
+    EXPECT_EQ(watch.interrupt(), 0);
+  }
 }
 
 // What is typed into the editor is drawn, after the pause, exactly as the
