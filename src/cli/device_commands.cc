@@ -221,7 +221,7 @@ Result<Saved> saved_content(Bootloader& bootloader, const SaveRequest& request) 
 Failure write_saved(const SaveRequest& request, const Saved& saved) {
   if (Failure failure = keep_previous(request.file, saved.content)) return failure;
   if (Failure failure = write_file(request.file, saved.content)) return failure;
-  const std::string where = names_standard_stream(request.file) ? "standard output" : request.file;
+  const std::string where = is_dash(request.file) ? "standard output" : request.file;
   print_note("saved " + std::to_string(saved.held) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
              " to " + where + (saves_hex(request) ? " as Intel HEX" : ""));
   return {};
@@ -358,7 +358,7 @@ Result<std::vector<uint8_t>> read_upload(const std::string& name, Failure (*refu
 
 Failure run_configure(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
-  if (names_standard_stream(input)) print_text("Reading from stdin...\n");
+  if (is_dash(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
@@ -409,7 +409,7 @@ Failure run_save(const Invocation& invocation) {
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;
-  std::FILE* identification = names_standard_stream(request->file) ? stderr : stdout;
+  std::FILE* identification = is_dash(request->file) ? stderr : stdout;
   Failure back = session->start_application(*bootloader, "", identification);
   return saved ? saved : back;
 }
