@@ -178,4 +178,43 @@ Result<HexImage> read_hex(std::string_view name, std::span<const uint8_t> text, 
   return HexReader(name, warnings).read(text);
 }
 
+namespace {
+
+// One record: its fields in hex digits, then the checksum that makes them
+// sum to 0.
+void append_record(std::string& text, uint8_t type, uint16_t address, std::span<const uint8_t> data) {
+  std::vector<uint8_t> fields = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(address >> 8),
+                                 static_cast<uint8_t>(address & 0xFF), type};
+  fields.insert(fields.end(), data.begin(), data.end());
+  uint8_t sum = 0;
+  for (uint8_t field : fields) sum = static_cast<uint8_t>(sum + field);
+  fields.push_back(static_cast<uint8_t>(-sum));
+  text += ':';
+  for (uint8_t field : fields) {
+    text += "0123456789ABCDEF"[field >> 4];
+    text += "0123456789ABCDEF"[field & 15];
+  }
+  text += '\n';
+}
+
+}  // namespace
+
+std::string write_hex(std::span<const uint8_t> bytes, uint32_t address) {
+  std::string text;
+  uint32_t upper = 0;
+  for (size_t offset = 0; offset < bytes.size();) {
+    const uint32_t at = address + static_cast<uint32_t>(offset);
+    if (at >> 16 != upper) {
+      upper = at >> 16;
+      const uint8_t value[] = {static_cast<uint8_t>(upper >> 8), static_cast<uint8_t>(upper & 0xFF)};
+      append_record(text, kExtendedLinearAddress, 0, value);
+    }
+    const size_t count = std::min({kHexRecordBytes, bytes.size() - offset, size_t{0x10000 - (at & 0xFFFF)}});
+    append_record(text, kData, static_cast<uint16_t>(at & 0xFFFF), bytes.subspan(offset, count));
+    offset += count;
+  }
+  append_record(text, kEndOfFile, 0, {});
+  return text;
+}
+
 }  // namespace vl

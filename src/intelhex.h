@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,5 +30,13 @@ struct HexImage {
 // as an invalid argument) or places data at or above kHexImageBytes (naming
 // the line). Warnings are appended to warnings whether or not it fails.
 Result<HexImage> read_hex(std::string_view name, std::span<const uint8_t> text, std::vector<Warning>& warnings);
+
+// The Intel HEX text of bytes placed at address, which read_hex reads back
+// as they are: data records of kHexRecordBytes (a record never crosses a
+// 64 KiB boundary), an extended linear address record wherever the upper
+// half of the address changes from 0 or from the record before, and the
+// end-of-file record, one to a line.
+inline constexpr size_t kHexRecordBytes = 16;
+std::string write_hex(std::span<const uint8_t> bytes, uint32_t address);
 
 }  // namespace vl

@@ -21,7 +21,8 @@ std::string absence_hint() { return ""; }
 void use_binary_mode(std::FILE*) {}
 
 std::string state_directory() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/vistalume";
+  // A relative path is no base directory, and is ignored.
+  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/') return std::string(state) + "/vistalume";
   if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/vistalume";
   return "";
 }
