@@ -156,6 +156,42 @@ TEST_F(Upload, WritesLandLowAfterAReadReachedTheEndOfFlash) {
   EXPECT_TRUE(device.flash() == FlashWith(low, 0x1000, FlashWith(top, 0xFF00)));
 }
 
+// The bootloader takes a block and its reply is lost: the block is sent
+// again, into a page that may already hold it, and the flash still ends
+// exact, wherever in its page the block lies.
+TEST_F(Upload, ABlockTakenWhoseReplyIsLostIsSentAgainHarmlessly) {
+  struct Position {
+    const char* name;
+    int block;  // of the eight in two pages
+  };
+  const Position positions[] = {
+      {"page start", 0},
+      {"inside a page", 1},
+      {"page end", 3},
+      {"page start after a page", 4},
+      {"page end with the last-page flag", 7},
+  };
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 77);
+  const std::vector<uint8_t> firmware = Bytes(2 * kPageSize, 3);
+  for (const Position& position : positions) {
+    SCOPED_TRACE(position.name);
+    Emulator emulator;
+    Device& device = emulator.add_device(Mode::kBootloader);
+    device.load_flash(0, held);
+    device.inject(Mode::kBootloader, kWriteFlash, Fault::kDoneUnanswered, 1, position.block);
+    const RunResult result = emulator.run({"update", workspace_.write("fw.bin", firmware)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<Request> writes = Writes(device);
+    ASSERT_EQ(writes.size(), 9u);
+    EXPECT_EQ(writes[position.block], writes[position.block + 1]);
+    const std::vector<uint8_t> flash = device.flash();
+    const std::vector<uint8_t> expected = FlashWith(firmware, 0, held);
+    const auto [differs, _] = std::ranges::mismatch(flash, expected);
+    EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
+    EXPECT_EQ(device.mode(), Mode::kFirmware);
+  }
+}
+
 TEST_F(Upload, HexFirmwareTellsWhereItGoes) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   // Two records at 0x1000 and 0x1048 with a gap between them, in CRLF lines.
