@@ -72,12 +72,14 @@ Failure keep_stored_configuration(Bootloader& bootloader, const Attached& device
     print_note("the device held no configuration to keep");
     return {};
   }
-  if (const std::optional<Error>& damage = (*held)->damage) print_warning(as_held(*damage, (*held)->bytes.size(), "kept"));
+  if (const std::optional<Error>& damage = (*held)->damage) {
+    print_warning(as_held(*damage, (*held)->bytes.size(), "kept"));
+  }
   return keep_bytes(device, Held::kConfig, ".bin", (*held)->bytes);
 }
 
-// The font's pages, where the pages hold any of them: "; it holds the font
-// (0x4000-0x42FF) too".
+// Where the pages hold any of the font's: "; it holds the font's pages
+// 0x4000-0x42FF too: ...".
 std::string font_within(const Region& pages) {
   const uint32_t from = std::max(pages.address, kFontAddress);
   const uint32_t to = std::min(pages.end(), kFontAddress + static_cast<uint32_t>(kFontBytes));
@@ -87,20 +89,20 @@ std::string font_within(const Region& pages) {
 }
 
 // Keeps what the pages about to be written hold, 0xFF included, as the file
-// that writes back exactly those pages: the font as a font; firmware from
-// address 0 as a binary, whose length is whole pages; firmware from
-// elsewhere as Intel HEX, which says where it goes.
+// that writes back exactly those pages: the font as a font file, firmware as
+// Intel HEX, which says where its pages go wherever they lie (a binary would
+// go to 0, and one of three pages would be taken for a font).
 Failure keep_pages(const Attached& device, Held kind, const Region& held, bool found_in_bootloader) {
   if (std::ranges::all_of(held.bytes, [](uint8_t byte) { return byte == 0xFF; })) {
     print_note(std::string("the device held no ") + kHeldNames[static_cast<int>(kind)] + " to keep");
     return {};
   }
-  std::string about = kind == Held::kFont ? "" : font_within(held);
-  if (found_in_bootloader) about += "; the device was found in its bootloader, so it may hold an unfinished upload";
-  if (kind == Held::kFont || held.address == 0) return keep_bytes(device, kind, ".bin", held.bytes, about);
+  const std::string unfinished =
+      found_in_bootloader ? "; the device was found in its bootloader, so it may hold an unfinished upload" : "";
+  if (kind == Held::kFont) return keep_bytes(device, kind, ".bin", held.bytes, unfinished);
   const std::string text = write_hex(held.bytes, held.address);
   return keep_bytes(device, kind, ".hex", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
-                    about);
+                    font_within(held) + unfinished);
 }
 
 // ---------------------------------------------------------------------------

@@ -75,6 +75,10 @@ std::string Hex(const std::vector<uint8_t>& bytes, uint16_t address) {
   return hex + ":00000001FF\n";
 }
 
+// The size of Hex() for whole records: 44 characters a line of 16 bytes,
+// and the end record.
+size_t HexSize(size_t bytes) { return bytes / 16 * 44 + 12; }
+
 // A kept file, given back to the command that installs it, leaves the
 // flash byte for byte as it was before the run that kept it: every page
 // the run wrote, 0xFF included, and nothing else.
@@ -93,14 +97,16 @@ TEST_F(Keep, TheKeptFileRestoresTheFlashExactly) {
   std::fill(short_firmware.end() - 100, short_firmware.end(), 0xFF);
   const Case cases[] = {
       {"a longer firmware over one that ends in erased bytes", false, "update",
-       workspace.write("long.bin", Bytes(14872, 9)), "-firmware.bin", 0x3B00, "\n"},
-      {"HEX inside pages away from 0, kept as HEX", false, "update",
-       workspace.write("mid.hex", Hex(Bytes(0x220, 5), 0x0A30)), "-firmware.hex", 48 * 44 + 12, "\n"},
+       workspace.write("long.bin", Bytes(14872, 9)), "-firmware.hex", HexSize(0x3B00), "\n"},
+      {"HEX inside pages away from 0", false, "update",
+       workspace.write("mid.hex", Hex(Bytes(0x220, 5), 0x0A30)), "-firmware.hex", HexSize(0x300), "\n"},
       {"a firmware over the font's pages", false, "update", workspace.write("big.bin", Bytes(0x4180, 3)),
-       "-firmware.bin", 0x4200,
+       "-firmware.hex", HexSize(0x4200),
        "; it holds the font's pages 0x4000-0x41FF too: restoring it puts the font back as it was\n"},
       {"the font", false, "font-update", workspace.write("new.fnt", Bytes(768, 5)), "-font.bin", 768, "\n"},
-      {"found in the bootloader", true, "update", workspace.write("small.bin", Bytes(10, 4)), "-firmware.bin", 0x100,
+      // Three pages, as many as a font has.
+      {"found in the bootloader", true, "update", workspace.write("small.bin", Bytes(700, 4)), "-firmware.hex",
+       HexSize(0x300),
        "; the device was found in its bootloader, so it may hold an unfinished upload\n"},
   };
   for (const Case& c : cases) {
@@ -174,11 +180,8 @@ TEST_F(Keep, TheFirstAndTheNineMostRecentStay) {
   }
   // What the device held when the tool met it, and what the last nine runs
   // replaced.
-  std::vector<std::string> expected = {std::string(firmware.begin(), firmware.begin() + 256)};
-  for (uint8_t run = 2; run <= 10; ++run) {
-    const std::vector<uint8_t> replaced = Bytes(256, run);
-    expected.emplace_back(replaced.begin(), replaced.end());
-  }
+  std::vector<std::string> expected = {Hex({firmware.begin(), firmware.begin() + 256}, 0)};
+  for (uint8_t run = 2; run <= 10; ++run) expected.push_back(Hex(Bytes(256, run), 0));
   std::vector<std::string> contents;
   for (size_t k = 0; k < kept().size(); ++k) contents.push_back(test::read_whole(kept_path(k)));
   std::ranges::sort(expected);
@@ -227,7 +230,7 @@ TEST_F(Keep, TwoDevicesOfOneSerialNumberKeepOneFileEach) {
   for (const RunResult& result : results) EXPECT_EQ(result.status, 0) << result.err;
   ASSERT_EQ(kept().size(), 2u);
   for (size_t k = 0; k < 2; ++k) {
-    EXPECT_EQ(test::read_whole(kept_path(k)), std::string(firmware.begin(), firmware.begin() + 256));
+    EXPECT_EQ(test::read_whole(kept_path(k)), Hex({firmware.begin(), firmware.begin() + 256}, 0));
   }
   EXPECT_EQ(first.mode(), kFirmware);
   EXPECT_EQ(second.mode(), kFirmware);
