@@ -15,8 +15,15 @@ namespace {
 
 // "2026-12-13T113500".
 constexpr size_t kTimeChars = 17;
-// Names numbered on in one second, far more than runs at once.
-constexpr int kMostNumbers = 9999;
+// Names tried in one second, far more than runs at once.
+constexpr unsigned long kMostNumbers = 1000;
+
+// "2026-12-13T113500", in UTC.
+std::string time_word(std::time_t when) {
+  char time[32];
+  std::strftime(time, sizeof time, "%Y-%m-%dT%H%M%S", std::gmtime(&when));
+  return time;
+}
 
 std::string file_word(std::string_view who) {
   std::string word(who);
@@ -54,18 +61,34 @@ std::optional<Order> kept_order(std::string_view name, std::string_view who, std
   return Order{std::string(time), std::stoul(std::string(number.substr(1)))};
 }
 
+struct KeptFile {
+  Order order;
+  std::string name;
+
+  auto operator<=>(const KeptFile&) const = default;
+};
+
 // The kept files of that kind for that device, oldest first.
-std::vector<std::string> kept_files(const std::string& directory, std::string_view who, std::string_view kind) {
-  std::vector<std::pair<Order, std::string>> found;
+std::vector<KeptFile> kept_files(const std::string& directory, std::string_view who, std::string_view kind) {
+  std::vector<KeptFile> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
     std::string name = entry.path().filename().string();
-    if (std::optional<Order> order = kept_order(name, who, kind)) found.emplace_back(std::move(*order), std::move(name));
+    std::optional<Order> order = kept_order(name, who, kind);
+    if (order) found.push_back({std::move(*order), std::move(name)});
   }
   std::ranges::sort(found);
-  std::vector<std::string> names;
-  for (auto& [order, name] : found) names.push_back(std::move(name));
-  return names;
+  return found;
+}
+
+// The number after the last one kept in that second, so that a newer file
+// never takes the place of a removed older one; 1 for none.
+unsigned long next_number(const std::vector<KeptFile>& files, const std::string& time) {
+  unsigned long last = 0;
+  for (const KeptFile& file : files) {
+    if (file.order.first == time) last = std::max(last, file.order.second);
+  }
+  return last + 1;
 }
 
 std::string path_in(const std::string& directory, const std::string& name) {
@@ -74,13 +97,12 @@ std::string path_in(const std::string& directory, const std::string& name) {
 
 // Removes all but the first and the kRecentKept most recent.
 void remove_old(const std::string& directory, std::string_view who, std::string_view kind, Kept& kept) {
-  const std::vector<std::string> names = kept_files(directory, who, kind);
-  if (names.size() <= 1 + kRecentKept) return;
-  for (size_t k = 1; k + kRecentKept < names.size(); ++k) {
-    if (Failure failure = remove_kept_file(directory, names[k])) {
+  const std::vector<KeptFile> files = kept_files(directory, who, kind);
+  for (size_t k = 1; k + kRecentKept < files.size(); ++k) {
+    if (Failure failure = remove_kept_file(directory, files[k].name)) {
       kept.unremoved.push_back(*failure);
     } else {
-      kept.removed.push_back(path_in(directory, names[k]));
+      kept.removed.push_back(path_in(directory, files[k].name));
     }
   }
 }
@@ -88,25 +110,24 @@ void remove_old(const std::string& directory, std::string_view who, std::string_
 }  // namespace
 
 std::string kept_name(std::string_view who, std::time_t when, std::string_view kind, std::string_view extension) {
-  char time[32];
-  std::strftime(time, sizeof time, "%Y-%m-%dT%H%M%S", std::gmtime(&when));
-  return file_word(who) + "-" + time + "-" + std::string(kind) + std::string(extension);
+  return file_word(who) + "-" + time_word(when) + "-" + std::string(kind) + std::string(extension);
 }
 
 Result<Kept> keep(const std::string& directory, std::string_view who, std::string_view kind,
-                  std::string_view extension, std::span<const uint8_t> bytes) {
+                  std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
   if (directory.empty()) return Error("no place to keep files: neither XDG_STATE_HOME nor HOME is set");
   if (Failure failure = make_kept_directory(directory)) return *failure;
-  const std::string base = kept_name(who, std::time(nullptr), kind, "");
-  std::string name = base + std::string(extension);
+  const std::string base = kept_name(who, when, kind, "");
+  const unsigned long first = next_number(kept_files(directory, who, kind), time_word(when));
+  std::string name;
   // Runs for two devices of the same serial number in the same second meet
   // here: each takes a number of its own.
-  for (int number = 2;; ++number) {
+  for (unsigned long number = first;; ++number) {
+    if (number > first + kMostNumbers) return Error(path_in(directory, name) + ": every numbered name is taken");
+    name = base + (number == 1 ? "" : "-" + std::to_string(number)) + std::string(extension);
     Result<bool> created = create_kept_file(directory, name, bytes);
     if (!created) return created.error();
     if (*created) break;
-    if (number > kMostNumbers) return Error(path_in(directory, name) + ": every numbered name is taken");
-    name = base + "-" + std::to_string(number) + std::string(extension);
   }
   Kept kept{path_in(directory, name), {}, {}};
   remove_old(directory, who, kind, kept);

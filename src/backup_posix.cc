@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <system_error>
 #include <utility>
 
@@ -43,7 +45,8 @@ std::string link_target(const std::string& path) {
 Error symbolic_link(const std::string& directory) {
   struct stat status;
   const bool dangling = stat(directory.c_str(), &status) != 0;
-  return Error(directory + " is a symbolic link (to " + link_target(directory) + (dangling ? ", which does not exist" : "") +
+  return Error(directory + " is a symbolic link (to " + link_target(directory) +
+               (dangling ? ", which does not exist" : "") +
                "); kept files go only to a directory of the tool's own: remove the link, or set XDG_STATE_HOME");
 }
 
@@ -59,18 +62,26 @@ Error unopened(const std::string& directory) {
   return system_error(directory, error);
 }
 
-// A name of this run's own for the file while it is written: hidden, and
-// taken by no other run.
-std::string temporary_for(const std::string& name) { return "." + name + "." + std::to_string(getpid()) + ".new"; }
+// Tries at a name of the temporary's own before giving up.
+constexpr int kTemporaryAttempts = 8;
 
-bool write_whole(int directory, const std::string& temporary, std::span<const uint8_t> bytes) {
-  Descriptor file(openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  // A killed run of the same number left it: nobody writes it now.
-  if (!file.valid() && errno == EEXIST && unlinkat(directory, temporary.c_str(), 0) == 0) {
-    return write_whole(directory, temporary, bytes);
+// The file while it is written: hidden, at a random name that no other run
+// has (a process number may be another's in another namespace), so that a
+// name in use is never taken over. Its name, or none with errno set.
+std::optional<std::string> write_temporary(int directory, const std::string& name, std::span<const uint8_t> bytes) {
+  std::random_device random;
+  for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
+    std::string temporary = "." + name + "." + std::to_string(random()) + ".new";
+    Descriptor file(openat(directory, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!file.valid() && errno == EEXIST) continue;
+    if (!file.valid()) return std::nullopt;
+    if (fchmod(file.get(), 0600) == 0 && write_descriptor(file.get(), bytes) && fsync(file.get()) == 0) return temporary;
+    const int error = errno;
+    unlinkat(directory, temporary.c_str(), 0);
+    errno = error;
+    return std::nullopt;
   }
-  return file.valid() && fchmod(file.get(), 0600) == 0 && write_descriptor(file.get(), bytes) &&
-         fsync(file.get()) == 0;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -97,12 +108,9 @@ Result<bool> create_kept_file(const std::string& directory, const std::string& n
   Descriptor folder = open_directory(directory);
   if (!folder.valid()) return unopened(directory);
   const std::string path = directory + "/" + name;
-  const std::string temporary = temporary_for(name);
-  if (!write_whole(folder.get(), temporary, bytes)) {
-    const int error = errno;
-    unlinkat(folder.get(), temporary.c_str(), 0);
-    return system_error(path, error);
-  }
+  const std::optional<std::string> written = write_temporary(folder.get(), name, bytes);
+  if (!written) return system_error(path, errno);
+  const std::string& temporary = *written;
   // A link fails where the name is taken, by a file or by a link, and
   // follows neither.
   const bool linked = linkat(folder.get(), temporary.c_str(), folder.get(), name.c_str(), 0) == 0;
@@ -116,7 +124,9 @@ Result<bool> create_kept_file(const std::string& directory, const std::string& n
 Failure remove_kept_file(const std::string& directory, const std::string& name) {
   Descriptor folder = open_directory(directory);
   if (!folder.valid()) return unopened(directory);
-  if (unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) return system_error(directory + "/" + name, errno);
+  if (unlinkat(folder.get(), name.c_str(), 0) != 0 && errno != ENOENT) {
+    return system_error(directory + "/" + name, errno);
+  }
   return std::nullopt;
 }
 

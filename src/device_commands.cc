@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -52,7 +53,7 @@ Failure keep_bytes(const Attached& device, Held kind, std::string_view extension
                    const std::string& about = "") {
   const int k = static_cast<int>(kind);
   Result<Kept> kept = keep(state_directory(), device.usb.serial.value_or(device.usb.place), kHeldWords[k], extension,
-                           bytes);
+                           bytes, std::time(nullptr));
   if (!kept) return without_keeping(kept.error());
   print_note(std::string("kept the device's ") + kHeldNames[k] + " as " + kept->path + about);
   for (const std::string& removed : kept->removed) {
