@@ -220,9 +220,9 @@ TEST_F(Keep, KeptFilesNeverGoThroughALinkNorReplaceAFile) {
 }
 
 // Two devices of the same serial number, updated one right after the
-// other: each keeps its own, the second under a number. (Runs at the same
-// moment are the unit tests' part: the emulation serves one run at a time
-// well.)
+// other: each keeps its own, the second under a number where both fall in
+// one second. Runs at the same moment are the unit tests' part, since the
+// emulation serves two runs at once poorly.
 TEST_F(Keep, TwoDevicesOfOneSerialNumberKeepOneFileEach) {
   Device& first = attach("SAME");
   Device& second = attach("SAME");
