@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config.h"
-#include "footprint.h"
-#include "image.h"
-#include "parser.h"
+#include "config/config.h"
+#include "config/footprint.h"
+#include "config/image.h"
+#include "config/parser.h"
 
 namespace vl::bench {
 

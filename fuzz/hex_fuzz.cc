@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "intelhex.h"
+#include "config/intelhex.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;

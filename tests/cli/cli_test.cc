@@ -138,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"option_with_argument", {"--help=all"}, 1, "", "error: option '--help' takes no value\n" + kTry},
         Case{"option_without_value", {"preview", "example.conf", "--screen"}, 1, "",
              "error: option '--screen' needs a value\n" + kTry},
+        // An option the command does not take is refused before anything is
+        // read or written, by the name it was given.
+        Case{"foreign_options", {"convert", "example.conf", "out.bin", "--png", "x.png", "--watch", "--no-verify"}, 1,
+             "", "error: convert does not take --png; see 'vistalume help convert'\n"},
+        Case{"foreign_short_option", {"-dA1B2", "list"}, 1, "", "error: list does not take -d; see 'vistalume help list'\n"},
+        Case{"foreign_option_of_configure_by_name", {"example.conf", "--no-verify"}, 1, "",
+             "error: configure does not take --no-verify; see 'vistalume help configure'\n"},
         // A failed write to standard output fails the run.
         Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull, {},
              "Wine's C library reports a failed write to a redirected standard output without its reason"},
