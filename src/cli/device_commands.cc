@@ -202,9 +202,12 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held repla
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup);
-  Failure kept = !paged ? Failure(paged.error())
-                 : options.backup ? keep_pages(session->device(), replaced, *paged->held, found_in_bootloader)
-                                  : Failure();
+  Failure kept;
+  if (!paged) {
+    kept = paged.error();
+  } else if (options.backup) {
+    kept = keep_pages(session->device(), replaced, *paged->held, found_in_bootloader);
+  }
   if (kept) return nothing_written(*session, *bootloader, found_in_bootloader, *kept);
   return write_and_start(*session, *bootloader, *paged, options.verify);
 }
@@ -354,9 +357,12 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
 Failure keep_configuration(Session& session) {
   const std::optional<std::string>& serial = session.device().usb.serial;
   if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
+  const bool found_in_bootloader = session.in_bootloader();
   Result<Bootloader> bootloader = session.bootloader("Reading from");
   if (!bootloader) return bootloader.error();
   Failure kept = keep_stored_configuration(*bootloader, session.device());
+  // What could not be kept stops the run, with the device where it was.
+  if (kept && found_in_bootloader) return kept;
   Failure back = session.start_application(*bootloader);
   return kept ? kept : back;
 }

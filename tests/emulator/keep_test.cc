@@ -299,6 +299,8 @@ TEST_F(Keep, AFailureToKeepStopsTheRun) {
   };
   const Case cases[] = {
       {"EEPROM unreadable", kFirmware, {"configure", workspace.write("a.conf", "screen\n")}, false, no_eeprom + hint},
+      {"EEPROM unreadable, found in the bootloader", kBootloader, {"configure", workspace.path("a.conf")}, false,
+       no_eeprom + hint},
       {"flash unreadable", kFirmware, {"update", workspace.write("new.bin", Bytes(100, 9))}, true,
        no_flash + "error: nothing was written; the device runs its firmware\n" + hint},
       {"flash unreadable, found in the bootloader", kBootloader, {"update", workspace.path("new.bin")}, true,
