@@ -803,6 +803,26 @@ int Emulator::run_attached(const std::vector<std::string>& command) {
   return status;
 }
 
+std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address) {
+  std::string hex;
+  for (size_t offset = 0; offset < bytes.size(); offset += 16) {
+    const size_t count = std::min<size_t>(16, bytes.size() - offset);
+    const auto at = static_cast<uint16_t>(address + offset);
+    uint8_t sum = static_cast<uint8_t>(count + (at >> 8) + (at & 0xFF));
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02zX%04X00", count, at);
+    hex += field;
+    for (size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
+      hex += field;
+      sum = static_cast<uint8_t>(sum + bytes[offset + i]);
+    }
+    std::snprintf(field, sizeof field, "%02X\n", static_cast<uint8_t>(-sum));
+    hex += field;
+  }
+  return hex + ":00000001FF\n";
+}
+
 std::string upload_lines(const std::string& label, size_t size) {
   const std::string count = std::to_string(size) + " of " + std::to_string(size);
   return "Updating " + label + ": " + count + " bytes transferred...OK\n" + "Verifying " + label + ": " + count +

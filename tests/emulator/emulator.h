@@ -261,6 +261,9 @@ class Emulator {
 inline const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 inline const std::string kTenDots = "..........";
 
+// Intel HEX for bytes at address, in data records of 16 bytes.
+std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address);
+
 // The two lines of an upload to a log: writing and reading back, each
 // ended by "OK". label is "application" or "font".
 std::string upload_lines(const std::string& label, size_t size);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <optional>
@@ -54,28 +53,7 @@ class Keep : public testing::Test {
   const std::vector<uint8_t> font = Bytes(768, 2);
 };
 
-// Intel HEX for bytes at address, in records of 16 bytes.
-std::string Hex(const std::vector<uint8_t>& bytes, uint16_t address) {
-  std::string hex;
-  for (size_t offset = 0; offset < bytes.size(); offset += 16) {
-    const size_t count = std::min<size_t>(16, bytes.size() - offset);
-    const auto at = static_cast<uint16_t>(address + offset);
-    uint8_t sum = static_cast<uint8_t>(count + (at >> 8) + (at & 0xFF));
-    char field[16];
-    std::snprintf(field, sizeof field, ":%02zX%04X00", count, at);
-    hex += field;
-    for (size_t i = 0; i < count; ++i) {
-      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
-      hex += field;
-      sum = static_cast<uint8_t>(sum + bytes[offset + i]);
-    }
-    std::snprintf(field, sizeof field, "%02X\n", static_cast<uint8_t>(-sum));
-    hex += field;
-  }
-  return hex + ":00000001FF\n";
-}
-
-// The size of Hex() for whole records: 44 characters a line of 16 bytes,
+// The size of intel_hex() for whole records: 44 characters a line of 16 bytes,
 // and the end record.
 size_t HexSize(size_t bytes) { return bytes / 16 * 44 + 12; }
 
@@ -99,7 +77,7 @@ TEST_F(Keep, TheKeptFileRestoresTheFlashExactly) {
       {"a longer firmware over one that ends in erased bytes", false, "update",
        workspace.write("long.bin", Bytes(14872, 9)), "-firmware.hex", HexSize(0x3B00), "\n"},
       {"HEX inside pages away from 0", false, "update",
-       workspace.write("mid.hex", Hex(Bytes(0x220, 5), 0x0A30)), "-firmware.hex", HexSize(0x300), "\n"},
+       workspace.write("mid.hex", intel_hex(Bytes(0x220, 5), 0x0A30)), "-firmware.hex", HexSize(0x300), "\n"},
       {"a firmware over the font's pages", false, "update", workspace.write("big.bin", Bytes(0x4180, 3)),
        "-firmware.hex", HexSize(0x4200),
        "; it holds the font's pages 0x4000-0x41FF too: restoring it puts the font back as it was\n"},
@@ -180,8 +158,8 @@ TEST_F(Keep, TheFirstAndTheNineMostRecentStay) {
   }
   // What the device held when the tool met it, and what the last nine runs
   // replaced.
-  std::vector<std::string> expected = {Hex({firmware.begin(), firmware.begin() + 256}, 0)};
-  for (uint8_t run = 2; run <= 10; ++run) expected.push_back(Hex(Bytes(256, run), 0));
+  std::vector<std::string> expected = {intel_hex({firmware.begin(), firmware.begin() + 256}, 0)};
+  for (uint8_t run = 2; run <= 10; ++run) expected.push_back(intel_hex(Bytes(256, run), 0));
   std::vector<std::string> contents;
   for (size_t k = 0; k < kept().size(); ++k) contents.push_back(test::read_whole(kept_path(k)));
   std::ranges::sort(expected);
@@ -234,7 +212,7 @@ TEST_F(Keep, TwoDevicesOfOneSerialNumberKeepOneFileEach) {
   }
   ASSERT_EQ(kept().size(), 2u);
   for (size_t k = 0; k < 2; ++k) {
-    EXPECT_EQ(test::read_whole(kept_path(k)), Hex({firmware.begin(), firmware.begin() + 256}, 0));
+    EXPECT_EQ(test::read_whole(kept_path(k)), intel_hex({firmware.begin(), firmware.begin() + 256}, 0));
   }
 }
 
