@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -13,7 +14,7 @@ namespace vl {
 
 namespace {
 
-// "2026-12-13T113500".
+// The length of time_word()'s text.
 constexpr size_t kTimeChars = 17;
 // Names tried in one second, far more than runs at once.
 constexpr unsigned long kMostNumbers = 1000;
