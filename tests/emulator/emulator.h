@@ -56,6 +56,14 @@ struct Request {
 
 // "firmware: out request 4, wValue 0x0000, wIndex 0x0000, 319 bytes".
 std::string describe(const Request& request);
+
+// Bytes that differ from their neighbours, so that a byte written to the
+// wrong place shows: an image of firmware, a font or flash as it was.
+inline std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  return bytes;
+}
 // For test failures.
 void PrintTo(const Request& request, std::ostream* out);
 
