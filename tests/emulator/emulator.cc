@@ -590,10 +590,11 @@ namespace {
 
 GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>& command) {
   // Only the child is preloaded; UMOCKDEV_DIR came with the testbed. The
-  // runtime directory, which holds the tool's device locks, is the
-  // testbed's own, so that tests running side by side do not meet there.
+  // device locks' files lie in the testbed's own directory, so that tests
+  // running side by side, each with a device at 1-1, do not meet there, nor
+  // meet a real run.
   g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
-  g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
+  g_subprocess_launcher_setenv(launcher, "VISTALUME_TEST_LOCK_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_STATE_HOME", (std::string(g_getenv("UMOCKDEV_DIR")) + "/state").c_str(),
                                TRUE);
   std::vector<const char*> argv;
