@@ -65,6 +65,11 @@ Search find_device(const std::string& spec) {
   return search;
 }
 
+bool still_away(const HeldPlace& away) {
+  if (device_at(away.place, DeviceMode::kFirmware) || device_at(away.place, DeviceMode::kBootloader)) return false;
+  return std::ranges::any_of(DeviceLock::held(), [&away](const HeldPlace& held) { return held.place == away.place; });
+}
+
 Error absent(const std::string& spec, std::span<const Component* const> components) {
   std::vector<Error> missing;
   for (const Component* component : components) {

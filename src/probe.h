@@ -35,6 +35,11 @@ struct Search {
 // means only that place, any other spec may mean it.
 Search find_device(const std::string& spec);
 
+// Whether a device away is away still: its place held by a run, and
+// nothing attached there. Looking sends nothing, so that a device still
+// arriving is left alone.
+bool still_away(const HeldPlace& away);
+
 // "error: failed to open Vistalume device "usb" (1D50:6100)", for each
 // component that was looked for and not found.
 Error absent(const std::string& spec, std::span<const Component* const> components);

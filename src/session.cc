@@ -87,10 +87,9 @@ std::string waiting_for(const std::vector<HeldPlace>& away) {
 Result<Attached> choose(const Options& options, DeviceNeed need) {
   Search search = find_device(options.device);
   if (!search.away.empty()) {
-    wait_printing_dots(options, waiting_for(search.away), [&] {
-      search = find_device(options.device);
-      return search.away.empty();
-    });
+    wait_printing_dots(options, waiting_for(search.away),
+                       [&search] { return std::ranges::none_of(search.away, still_away); });
+    search = find_device(options.device);
   }
   if (search.refused) return *search.refused;
   if (!search.away.empty()) return search.away.front().in_use();
