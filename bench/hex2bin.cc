@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "files.h"
-#include "intelhex.h"
-#include "report.h"
+#include "base/files.h"
+#include "config/intelhex.h"
+#include "base/report.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 3) {

@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
-#include "font.h"
-#include "footprint.h"
-#include "image.h"
+#include "config/config.h"
+#include "config/font.h"
+#include "config/footprint.h"
+#include "config/image.h"
 #include "inputs.h"
-#include "intelhex.h"
-#include "parser.h"
-#include "preview.h"
-#include "builtin_font.h"
-#include "printer.h"
+#include "config/intelhex.h"
+#include "config/parser.h"
+#include "preview/preview.h"
+#include "config/builtin_font.h"
+#include "config/printer.h"
 
 namespace vl::bench {
 namespace {

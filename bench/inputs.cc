@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config.h"
-#include "footprint.h"
-#include "image.h"
-#include "parser.h"
+#include "config/config.h"
+#include "config/footprint.h"
+#include "config/image.h"
+#include "config/intelhex.h"
+#include "config/parser.h"
 
 namespace vl::bench {
 
@@ -83,39 +84,7 @@ std::vector<uint8_t> noise(size_t size, uint32_t seed) {
   return bytes;
 }
 
-namespace {
-
-void append_record(std::string& out, uint8_t type, uint16_t address, const uint8_t* data, size_t count) {
-  char field[16];
-  std::snprintf(field, sizeof field, ":%02X%04X%02X", static_cast<unsigned>(count), address, type);
-  out += field;
-  unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFF) + type;
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(field, sizeof field, "%02X", data[i]);
-    out += field;
-    sum += data[i];
-  }
-  std::snprintf(field, sizeof field, "%02X\n", (0x100 - (sum & 0xFF)) & 0xFF);
-  out += field;
-}
-
-}  // namespace
-
-std::string intel_hex(size_t size) {
-  constexpr size_t kRecordBytes = 16;
-  std::vector<uint8_t> data = noise(size, 0x1D50);
-  std::string out;
-  out.reserve(size * 3);
-  for (size_t at = 0; at < size; at += kRecordBytes) {
-    if (at % 0x10000 == 0 && at > 0) {
-      uint8_t upper[2] = {static_cast<uint8_t>(at >> 24), static_cast<uint8_t>(at >> 16)};
-      append_record(out, 4, 0, upper, 2);
-    }
-    append_record(out, 0, static_cast<uint16_t>(at), data.data() + at, std::min(kRecordBytes, size - at));
-  }
-  append_record(out, 1, 0, nullptr, 0);
-  return out;
-}
+std::string intel_hex(size_t size) { return write_hex(noise(size, 0x1D50), 0); }
 
 size_t count_newlines(const void* bytes, size_t size) {
   const auto* begin = static_cast<const char*>(bytes);

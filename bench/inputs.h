@@ -23,8 +23,9 @@ std::string largest_fitting_configuration();
 // sequence.
 std::vector<uint8_t> noise(size_t size, uint32_t seed);
 
-// size bytes of noise as Intel HEX from address 0: records of 16 data bytes,
-// an extended linear address record at each 64 KiB, the end-of-file record.
+// size bytes of noise as Intel HEX from address 0, as write_hex writes it:
+// records of 16 data bytes, an extended linear address record at each
+// 64 KiB, the end-of-file record.
 std::string intel_hex(size_t size);
 
 // A plain pass over bytes: the floor that every hot path is measured

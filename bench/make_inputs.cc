@@ -15,12 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "config.h"
-#include "files.h"
-#include "image.h"
+#include "config/config.h"
+#include "base/files.h"
+#include "config/image.h"
 #include "inputs.h"
-#include "parser.h"
-#include "report.h"
+#include "config/parser.h"
+#include "base/report.h"
 
 namespace {
 

@@ -19,11 +19,29 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 install(FILES completion/vistalume DESTINATION ${VISTALUME_BASH_COMPLETION_DIR})
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+# The commented configurations to start from, where the manual says they are.
+install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples FILES_MATCHING PATTERN "*.conf")
 
-# Where the rule ends up, for the hint printed when the device may not be
-# opened.
-target_compile_definitions(vistalume_core PRIVATE
-  VISTALUME_UDEV_RULE="${CMAKE_INSTALL_PREFIX}/${VISTALUME_UDEV_RULES_DIR}/60-vistalume.rules")
+# The web page, as web writes it, for a browser to open from the disk. A
+# cross build's tool cannot run here to write it.
+if(VISTALUME_WEB AND NOT CMAKE_CROSSCOMPILING)
+  set(vistalume_page ${PROJECT_BINARY_DIR}/vistalume.html)
+  add_custom_command(OUTPUT ${vistalume_page}
+    COMMAND vistalume web ${vistalume_page}
+    DEPENDS vistalume
+    COMMENT "Writing the web page vistalume.html"
+    VERBATIM)
+  add_custom_target(webpage ALL DEPENDS ${vistalume_page})
+  install(FILES ${vistalume_page} DESTINATION ${CMAKE_INSTALL_DATADIR}/vistalume)
+endif()
+
+# The version, and where the rule ends up for the hint printed when the
+# device may not be opened, in one generated header for the two units that
+# use them, so that changing either rebuilds no more.
+set(VISTALUME_UDEV_RULE "${CMAKE_INSTALL_PREFIX}/${VISTALUME_UDEV_RULES_DIR}/60-vistalume.rules")
+configure_file(${PROJECT_SOURCE_DIR}/src/base/build_info.h.in ${PROJECT_BINARY_DIR}/generated/build_info.h @ONLY)
+target_include_directories(vistalume_base PRIVATE ${PROJECT_BINARY_DIR}/generated)
+target_include_directories(vistalume_cli PRIVATE ${PROJECT_BINARY_DIR}/generated)
 
 # The manual page is written in scdoc and compressed as Debian's policy asks
 # (gzip -9n, so that rebuilds give the same bytes).

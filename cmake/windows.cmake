@@ -29,4 +29,4 @@ endif()
 
 # A static libpng needs zlib, which pkg-config names only for static links;
 # -static picks MinGW's libz.a.
-target_link_libraries(vistalume_core PUBLIC z)
+target_link_libraries(vistalume_preview PUBLIC z)

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "image.h"
-#include "parser.h"
-#include "printer.h"
+#include "config/image.h"
+#include "config/parser.h"
+#include "config/printer.h"
 
 namespace vl::fuzz {
 namespace {

@@ -3,7 +3,7 @@
 // glyphs, whatever the bytes after them.
 #include <algorithm>
 
-#include "font.h"
+#include "config/font.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <span>
 #include <string_view>
 
-#include "config.h"
-#include "diagnostic.h"
+#include "config/config.h"
+#include "base/diagnostic.h"
 
 namespace vl::fuzz {
 

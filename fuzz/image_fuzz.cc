@@ -2,8 +2,8 @@
 // message line or reads a model within its limits that writes and reads back
 // to the same bytes.
 #include "fuzz_check.h"
-#include "image.h"
-#include "printer.h"
+#include "config/image.h"
+#include "config/printer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;

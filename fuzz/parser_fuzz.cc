@@ -1,8 +1,8 @@
 // Any bytes as configuration text: the parser either refuses them with one
 // message line or builds a model within its limits, whose image reads back.
 #include "fuzz_check.h"
-#include "image.h"
-#include "parser.h"
+#include "config/image.h"
+#include "config/parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "image.h"
-#include "load.h"
-#include "preview.h"
+#include "config/image.h"
+#include "config/load.h"
+#include "preview/preview.h"
 
 namespace vl::fuzz {
 namespace {

@@ -22,10 +22,6 @@ using test::octets;
 using test::RunResult;
 using test::Workspace;
 
-const std::string kNoDevice =
-    "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"
-    "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
-
 // A configuration image of every record kind (texts, a control, a screen
 // with its own command and a sample of one pin), and the offsets of its
 // fields, for the cases that break one of them.
@@ -419,17 +415,20 @@ INSTANTIATE_TEST_SUITE_P(
         BadUpload{"hex_only_noise", "fw.hex", bytes("\x01\xff garbage\0:zz\n"), {"update"},
                   kParsing + "FAILED!\nfw.hex: Invalid argument\n"},
         BadUpload{"hex_data_at_0x20000", "fw.hex", ":020000040002F8\n:0100000055AA\n:00000001FF\n", {"update"},
-                  kParsing + "FAILED!\nerror: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+                  kParsing + "FAILED!\nerror: fw.hex:2: data at address 0x20000 lies beyond the 128 KiB image\n"},
         BadUpload{"hex_data_across_0x20000", "fw.hex", ":020000040001F9\n\n:02FFFF00AABB9B\n:00000001FF\n", {"update"},
-                  kParsing + "FAILED!\nerror: line 3: data at address 0x20000 lies beyond the 128 KiB image\n"},
+                  kParsing + "FAILED!\nerror: fw.hex:3: data at address 0x20000 lies beyond the 128 KiB image\n"},
         BadUpload{"hex_segment_beyond", "fw.hex", ":02000002F0000C\n:01FFFF0055AC\n:00000001FF\n", {"update"},
-                  kParsing + "FAILED!\nerror: line 2: data at address 0xFFFFF lies beyond the 128 KiB image\n"},
+                  kParsing + "FAILED!\nerror: fw.hex:2: data at address 0xFFFFF lies beyond the 128 KiB image\n"},
         BadUpload{"hex_beyond_flash", "fw.hex", ":020000021000EC\n:020000001122CB\n:00000001FF\n", {"update"},
                   kParsing + "OK\nParsed 2 bytes starting at 0x10000\n"
                              "error: image of 2 bytes at 0x10000 reaches beyond flash address 0xFFFF\n"},
         BadUpload{"hex_broken_address_record", "fw.hex", ":0300000412\n:0100000055AA\n:00000001FF\n", {"update"},
-                  kParsing + "FAILED!\nwarning: line 1: checksum mismatch\n"
-                             "error: line 2: data at address 0x12000000 lies beyond the 128 KiB image\n"},
+                  kParsing + "FAILED!\nerror: fw.hex:1: the record ends before its checksum\n"},
+        BadUpload{"hex_checksum_mismatch", "fw.hex", ":0400000001020304F2\r\n:0400040005060708DA\r\n:00000001FF\r\n",
+                  {"update"}, kParsing + "FAILED!\nerror: fw.hex:2: checksum is 0xDA, the record needs 0xDE\n"},
+        BadUpload{"hex_end_record_damaged", "fw.hex", ":0400000001020304F2\n:00000001FE\n", {"update"},
+                  kParsing + "FAILED!\nerror: fw.hex:2: checksum is 0xFE, the record needs 0xFF\n"},
         BadUpload{"hex_without_data", "fw.hex", ":00000001FF\n", {"update"},
                   kParsing + "OK\nerror: fw.hex: no firmware in the file\n"},
         BadUpload{"bin_empty", "fw.bin", "", {"update"}, "error: fw.bin: no firmware in the file\n"},
@@ -441,17 +440,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadUpload{"font_short", "font", std::string(767, '\x33'), {"font-update"},
                   "error: font file must be at least 768 bytes\n"}),
     [](const auto& instance) { return instance.param.name; });
-
-// Damaged records that the reader still uses are told, with their line, and
-// the upload goes on: here to an empty bus.
-TEST(DamagedHex, ChecksumMismatchesAreToldWithTheirLines) {
-  Workspace workspace;
-  workspace.write("fw.hex", ":0400000001020304F3\r\n:04000400050607\r\n:00000001FF\r\n");
-  const RunResult result = workspace.run({"update", "fw.hex"});
-  EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, kParsing + "OK\nwarning: line 1: checksum mismatch\nwarning: line 2: checksum mismatch\n"
-                                   "Parsed 7 bytes starting at 0x00\n" + kNoDevice);
-}
 
 TEST(Charset, OneByteShortIsRefusedAndNothingWritten) {
   Workspace workspace;

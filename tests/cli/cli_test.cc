@@ -138,6 +138,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"option_with_argument", {"--help=all"}, 1, "", "error: option '--help' takes no value\n" + kTry},
         Case{"option_without_value", {"preview", "example.conf", "--screen"}, 1, "",
              "error: option '--screen' needs a value\n" + kTry},
+        // An option the command does not take is refused before anything is
+        // read or written, by the name it was given.
+        Case{"foreign_options", {"convert", "example.conf", "out.bin", "--png", "x.png", "--watch", "--no-verify"}, 1,
+             "", "error: convert does not take --png; see 'vistalume help convert'\n"},
+        Case{"foreign_short_option", {"-dA1B2", "list"}, 1, "", "error: list does not take -d; see 'vistalume help list'\n"},
+        Case{"foreign_option_of_configure_by_name", {"example.conf", "--no-verify"}, 1, "",
+             "error: configure does not take --no-verify; see 'vistalume help configure'\n"},
         // A failed write to standard output fails the run.
         Case{"help_to_full_disk", {"-h"}, 1, "", "standard output: No space left on device\n", "", Output::kFull, {},
              "Wine's C library reports a failed write to a redirected standard output without its reason"},
@@ -287,6 +294,43 @@ INSTANTIATE_TEST_SUITE_P(
              {{"short.bin", std::string(767, '\0')}}}),
     [](const auto& instance) { return instance.param.name; });
 
+// web writes a page over one of its own (or a preview page) only, opens with
+// a file's text (an image's as convert prints it), and refuses firmware.
+TEST_F(CommandLine, WebWritesItsOwnPageOnly) {
+  const RunResult first = workspace_.run({"web", "page.html"});
+  if (first.err.find("built without its web page") != std::string::npos) GTEST_SKIP() << first.err;
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string page = workspace_.read("page.html");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page.substr(0, 100);
+  EXPECT_NE(page.find("<title>vistalume web</title>"), std::string::npos);
+  EXPECT_LE(page.size(), 1500000u) << "a page to mail and to keep in a package";
+
+  expect_run({"web", "page.html", "example.bin"}, 0, "", "");
+  const std::string opened = workspace_.read("page.html");
+  EXPECT_NE(opened.find("<title>example.bin \u2013 vistalume web</title>"), std::string::npos);
+  // The printed text, as the page's script carries it.
+  std::string printed = "\"text\":\"";
+  for (char c : kPrinted) {
+    printed += c == '\n' ? std::string("\\u000a") : c == '"' ? std::string("\\\"") : std::string(1, c);
+  }
+  EXPECT_NE(opened.find(printed + "\""), std::string::npos);
+
+  const RunResult piped = workspace_.run({"web", "-"});
+  EXPECT_EQ(piped.status, 0);
+  EXPECT_EQ(piped.out, page);
+
+  ASSERT_EQ(workspace_.run({"preview", "example.conf", "--html", "preview.html"}).status, 0);
+  expect_run({"web", "preview.html"}, 0, "", "");
+  workspace_.write("firmware.hex", ":100000000C9434000C9451000C9451000C945100B0\n");
+  const Workspace::Snapshot before = workspace_.snapshot();
+  expect_run({"web", "example.conf"}, 1, "",
+             "error: example.conf: not a page vistalume wrote, and web replaces only its own; name a new file\n");
+  expect_run({"web", "new.html", "firmware.hex"}, 1, "",
+             "error: firmware.hex is Intel HEX firmware; use 'vistalume update firmware.hex'\n");
+  expect_run({"web", "new.html", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n");
+  EXPECT_EQ(workspace_.snapshot(), before) << "a refused run wrote a file";
+}
+
 // ---------------------------------------------------------------------------
 // Conversions: the output's suffix decides its form where the tool knows it
 // (.conf, .txt: text; .bin: image), otherwise it is the other form.
@@ -396,6 +440,23 @@ TEST_F(CommandLine, ConvertInPlace) {
   EXPECT_EQ(workspace_.read("same~"), kText);
 }
 
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+// The line for each number from first to last, the number in place of '#'.
+std::string numbered_lines(int first, int last, const std::string& line) {
+  std::string result;
+  for (int n = first; n <= last; ++n) {
+    std::string numbered = line;
+    numbered.replace(numbered.find('#'), 1, std::to_string(n));
+    result += numbered;
+  }
+  return result;
+}
+
 // Warnings leave the output as it would be without them.
 TEST_F(CommandLine, ConvertWarnsAndWrites) {
   workspace_.write("wide.conf", "screen\n write 0 60 \"A\"\n");
@@ -428,6 +489,10 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
        "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
        "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
        "warning: line 3: write starts at column 52; a row ends at column 51\n"},
+      // A hundred of a kind, then their count.
+      {"screen\n" + repeated(" write 0 60 \"A\"\n", 103),
+       numbered_lines(2, 101, "warning: line #: write starts at column 60; a row ends at column 51\n") +
+           "warning: and 3 more like it\n"},
   };
   int number = 0;
   for (const auto& c : cases) {

@@ -156,7 +156,7 @@ TEST_F(DeviceChoice, ResetAndBootFollowTheChosenDevice) {
 struct OffTheBus {
   const char* name;
   std::vector<std::optional<std::string>> serials;  // a device for each, at 1-1, 1-2, ...
-  std::string first;                                 // the first run's command, on the device at 1-1
+  std::string first;  // the first run's command, on the device at 1-1
   std::string second;
   bool comes_back;  // while the second run waits; when not, the second run waits 0.2 s
   bool waits;       // the second run waits for the device at 1-1
@@ -173,26 +173,28 @@ const std::string kTwoMeant = "error: 2 devices could be meant; choose one with 
 const OffTheBus kOffTheBus[] = {
     // Started a moment later, the run would see both devices and refuse:
     // it must not take 1-2 for the only device.
-    {"WithoutDeviceOptionRefusesOnceTheOtherIsBack", {std::nullopt, std::nullopt}, "-d 1-1 configure CONF",
-     "configure CONF", true, true, 1, "",
-     "Flashing configuration: 17 bytes...failed!\n" + kTwoMeant + "  1-2 firmware 1D50:6100\n  1-1 firmware 1D50:6100\n"},
-    {"WithoutDeviceOptionCountsTheDeviceAwayAsMeant", {std::nullopt, std::nullopt}, "-d 1-1 configure CONF",
-     "configure CONF", false, true, 1, "",
+    {"WithoutDeviceOptionRefusesOnceTheOtherIsBack", {std::nullopt, std::nullopt},
+     "--no-backup -d 1-1 configure CONF", "--no-backup configure CONF", true, true, 1, "",
+     "Flashing configuration: 17 bytes...failed!\n" + kTwoMeant +
+         "  1-2 firmware 1D50:6100\n  1-1 firmware 1D50:6100\n"},
+    {"WithoutDeviceOptionCountsTheDeviceAwayAsMeant", {std::nullopt, std::nullopt},
+     "--no-backup -d 1-1 configure CONF", "--no-backup configure CONF", false, true, 1, "",
      "Flashing configuration: 17 bytes...failed!\n" + kTwoMeant +
          "  1-2 firmware 1D50:6100\n  1-1 off the bus, in use by another run of vistalume (process PID)\n"},
     // A device named by its place is no other.
-    {"ThePlaceOfAnotherDeviceDoesNotWait", {std::nullopt, std::nullopt}, "-d 1-1 configure CONF", "-d 1-2 identify",
-     false, false, 0, kIdentification, ""},
+    {"ThePlaceOfAnotherDeviceDoesNotWait", {std::nullopt, std::nullopt}, "--no-backup -d 1-1 configure CONF",
+     "-d 1-2 identify", false, false, 0, kIdentification, ""},
     // The only device, on its way to its bootloader: once back, the second
     // run waits for the first to let go, and then works with it.
-    {"TheOnlyDeviceIsWaitedFor", {std::nullopt}, "update FIRMWARE", "identify", true, true, 0, kIdentification, ""},
+    {"TheOnlyDeviceIsWaitedFor", {std::nullopt}, "--no-backup update FIRMWARE", "identify", true, true, 0,
+     kIdentification, ""},
     // A serial number may be that of the device away, which shows none.
-    {"ASerialNumberWaitsForTheDeviceAway", {"A1B2"}, "configure CONF", "-d A1B2 identify", true, true, 0,
+    {"ASerialNumberWaitsForTheDeviceAway", {"A1B2"}, "--no-backup configure CONF", "-d A1B2 identify", true, true, 0,
      kIdentification, ""},
     // Not back in time: the run that holds it is named, where the device
     // would otherwise have been missing.
-    {"ADeviceThatStaysAwayNamesTheRunThatHoldsIt", {"A1B2"}, "configure CONF", "-d 1-1 identify", false, true, 1, "",
-     "error: the device at 1-1 is in use by another run of vistalume (process PID)\n"},
+    {"ADeviceThatStaysAwayNamesTheRunThatHoldsIt", {"A1B2"}, "--no-backup configure CONF", "-d 1-1 identify", false,
+     true, 1, "", "error: the device at 1-1 is in use by another run of vistalume (process PID)\n"},
 };
 
 class DeviceAway : public testing::TestWithParam<OffTheBus> {
@@ -225,14 +227,14 @@ TEST_P(DeviceAway, ASecondRunWaitsForTheDeviceThatAnotherRunHasOffTheBus) {
   // first run's lock outlasts whatever the first still does.
   const std::string script =
       "tool=$0 gate=$1 err=$5; "
-      "$tool --wait 600 --no-backup $2 >/dev/null 2>&1 & first=$!; "
+      "$tool --wait 600 $2 >/dev/null 2>&1 & first=$!; "
       "i=0; while [ -e /sys/devices/1-1 ] && [ $i -lt 1000 ]; do i=$((i+1)); sleep 0.01; done; "
       "if [ \"$4\" = back ]; then "
-      "  VISTALUME_TEST_TIMESCALE= $tool --wait 600 --no-backup $3 2>\"$err\" & second=$!; "
+      "  VISTALUME_TEST_TIMESCALE= $tool --wait 600 $3 2>\"$err\" & second=$!; "
       "  i=0; until grep -q Waiting \"$err\" 2>/dev/null || [ $i -ge 1000 ]; do i=$((i+1)); sleep 0.01; done; "
       "  touch \"$gate\"; wait $second; status=$?; "
       "else "
-      "  VISTALUME_TEST_TIMESCALE= $tool --wait 0.2 --no-backup $3 2>\"$err\"; status=$?; touch \"$gate\"; "
+      "  VISTALUME_TEST_TIMESCALE= $tool --wait 0.2 $3 2>\"$err\"; status=$?; touch \"$gate\"; "
       "fi; "
       "wait $first; echo $first $status $? >&2";
   RunResult result = emulator.run_program(

@@ -18,6 +18,9 @@
 #include <deque>
 #include <stdexcept>
 
+#include "cli/commands.h"
+#include "cli/options.h"
+
 #ifndef VL_EMULATOR_PRELOAD
 #define VL_EMULATOR_PRELOAD "libumockdev-preload.so.0"
 #endif
@@ -610,10 +613,26 @@ std::string Emulator::state_directory() const {
   return std::string(root.get()) + "/state/vistalume";
 }
 
+// The tool refuses an option its command does not take: each run gets those
+// of tool_options that its command takes, as the tool's own command line and
+// table say. A first word that names no command is a file that configures.
 std::vector<std::string> Emulator::tool_command(const std::vector<std::string>& args) const {
-  std::vector<std::string> command = tool_options;
-  command.insert(command.end(), args.begin(), args.end());
-  return command;
+  Result<CommandLine> line = parse_command_line(args);
+  const CommandSpec* chosen = line && !line->words.empty() ? find_command(line->words[0]) : nullptr;
+  const std::string_view command = chosen ? chosen->name : "configure";
+  std::vector<std::string> command_line;
+  for (size_t i = 0; i < tool_options.size(); ++i) {
+    const std::string_view name = std::string_view(tool_options[i]).substr(2);
+    const auto spec = std::ranges::find(option_table(), name, &OptionSpec::long_name);
+    const size_t words = spec != option_table().end() && !spec->value.empty() ? 2 : 1;
+    if (spec == option_table().end() || spec->concerns(command)) {
+      command_line.insert(command_line.end(), tool_options.begin() + static_cast<std::ptrdiff_t>(i),
+                          tool_options.begin() + static_cast<std::ptrdiff_t>(std::min(i + words, tool_options.size())));
+    }
+    i += words - 1;
+  }
+  command_line.insert(command_line.end(), args.begin(), args.end());
+  return command_line;
 }
 
 RunResult Emulator::run(const std::vector<std::string>& args, const std::string& input) {

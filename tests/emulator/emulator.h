@@ -214,8 +214,9 @@ class Emulator {
   // libusb lists the devices in the opposite order of their arrival.
   Device& add_device(Mode mode, Identity identity = {});
 
-  // Given to the tool before the arguments of every run(): a short wait for
-  // the device, and no files kept, for the tests that test neither.
+  // Given to the tool before the arguments of every run(), as far as its
+  // command takes them: a short wait for the device, and no files kept, for
+  // the tests that test neither. Long names only.
   std::vector<std::string> tool_options = {"--wait", "0.2", "--no-backup"};
 
   // Where the tool keeps what it read from a device before changing it.

@@ -132,18 +132,71 @@ TEST_F(Save, NothingStoredIsToldAndNothingWritten) {
 
 TEST_F(Save, SavedFilesInstallWhatWasSaved) {
   Device& device = attach(emulator, kFirmware, kPagedAndBytes);
-  ASSERT_EQ(emulator.run({"save", "firmware", workspace.path("fw.bin")}).status, 0);
-  ASSERT_EQ(emulator.run({"save", "font", workspace.path("f.fnt")}).status, 0);
-  ASSERT_EQ(emulator.run({"save", workspace.path("s.conf")}).status, 0);
   const std::vector<uint8_t> saved_flash = device.flash();
   const std::vector<uint8_t> saved_eeprom = device.eeprom();
-  device.load_flash(0, std::vector<uint8_t>(kFlashSize, 0xFF));
-  device.load_eeprom(std::vector<uint8_t>(kEepromSize, 0xFF));
-  EXPECT_EQ(emulator.run({"update", workspace.path("fw.bin")}).status, 0);
-  EXPECT_EQ(emulator.run({"font-update", workspace.path("f.fnt")}).status, 0);
-  EXPECT_EQ(emulator.run({"configure", workspace.path("s.conf")}).status, 0);
-  EXPECT_TRUE(device.flash() == saved_flash);
-  EXPECT_TRUE(device.eeprom() == saved_eeprom);
+  struct Form {
+    const char* firmware;
+    const char* font;
+    std::vector<std::string> font_update;  // the command that installs the font
+  };
+  // A .hex name in any case is Intel HEX, the font's at its own address.
+  for (const Form& form : {Form{"fw.bin", "f.fnt", {"font-update"}}, Form{"fw.hex", "f.HEX", {"update"}}}) {
+    SCOPED_TRACE(form.firmware);
+    const RunResult saved = emulator.run({"save", "firmware", workspace.path(form.firmware)});
+    ASSERT_EQ(saved.status, 0) << saved.err;
+    // The flash up to the font's end, which the firmware reading takes in.
+    const std::string as = std::string(form.firmware).ends_with(".hex") ? " as Intel HEX" : "";
+    EXPECT_NE(saved.err.find("note: saved 17152 bytes of firmware to " + workspace.path(form.firmware) + as + "\n"),
+              std::string::npos)
+        << saved.err;
+    ASSERT_EQ(emulator.run({"save", "font", workspace.path(form.font)}).status, 0);
+    ASSERT_EQ(emulator.run({"save", workspace.path("s.conf")}).status, 0);
+    device.load_flash(0, std::vector<uint8_t>(kFlashSize, 0xFF));
+    device.load_eeprom(std::vector<uint8_t>(kEepromSize, 0xFF));
+    EXPECT_EQ(emulator.run({"update", workspace.path(form.firmware)}).status, 0);
+    std::vector<std::string> font_update = form.font_update;
+    font_update.push_back(workspace.path(form.font));
+    const RunResult installed = emulator.run(font_update);
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(emulator.run({"configure", workspace.path("s.conf")}).status, 0);
+    EXPECT_TRUE(device.flash() == saved_flash);
+    EXPECT_TRUE(device.eeprom() == saved_eeprom);
+  }
+}
+
+// Whatever kind save writes, a file it replaces is kept as convert keeps
+// its output's: one that holds something else, as NAME~.
+TEST_F(Save, ReplacedFilesAreKept) {
+  attach(emulator, kFirmware, kPagedAndBytes);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(20, '\0');
+  struct Case {
+    std::string kind;
+    std::string file;
+    std::string held;  // what the file held before
+    bool kept;
+  };
+  const Case cases[] = {
+      {"firmware", "keep.conf", "# my own\nscreen\n", true},
+      {"font", "mine.conf", "# mine\n", true},
+      {"firmware", "mine.png", png, true},
+      {"firmware", "old.hex", ":0400000001020304F2\n:00000001FF\n", true},
+      {"config", "hand.conf", "timeout 9\n", true},
+      // Nothing is lost where the file already holds what is saved.
+      {"config", "same.conf", text, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    workspace.write(c.file, c.held);
+    const RunResult result = emulator.run({"save", c.kind, workspace.path(c.file)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string note = "note: kept the previous " + workspace.path(c.file) + " as " +
+                             workspace.path(c.file + "~") + "\n";
+    EXPECT_EQ(result.err.find(note) != std::string::npos, c.kept) << result.err;
+    EXPECT_EQ(workspace.exists(c.file + "~"), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(workspace.read(c.file + "~"), c.held);
+    }
+  }
 }
 
 TEST_F(Save, WordsThatSaveDoesNotTake) {
@@ -152,10 +205,14 @@ TEST_F(Save, WordsThatSaveDoesNotTake) {
     std::vector<std::string> args;
     std::string err;
   };
+  const std::string kNotHex =
+      "error: a configuration is saved as text or as its image (.bin), not as Intel HEX, which is firmware\n";
   const Case cases[] = {
       {{"save"}, "error: save needs an output file\nTry 'vistalume --help'.\n"},
       {{"save", "eeprom", "x.bin"}, "error: 'eeprom' is nothing save knows; choose config, firmware or font\n"},
       {{"save", "font", "a", "b"}, "error: 'b' is one word too many for save\n"},
+      {{"save", "config", "x.hex"}, kNotHex},
+      {{"save", "x.HEX"}, kNotHex},
   };
   for (const Case& c : cases) {
     const RunResult result = emulator.run(c.args);

@@ -177,17 +177,6 @@ TEST_F(Upload, HexFirmwareTellsWhereItGoes) {
   EXPECT_TRUE(device.flash() == FlashWith(image, 0x1000));
 }
 
-TEST_F(Upload, HexChecksumMismatchIsToldAndTheDataUsed) {
-  Device& device = emulator_.add_device(Mode::kBootloader);
-  const RunResult result = emulator_.run({"update", workspace_.write("fw.hex", ":0400000001020304F3\n:00000001FF\n")});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(result.err.starts_with("Trying to parse Intel HEX format...OK\n"
-                                     "warning: line 1: checksum mismatch\n"
-                                     "Parsed 4 bytes starting at 0x00\n"))
-      << result.err;
-  EXPECT_TRUE(device.flash() == FlashWith({1, 2, 3, 4}, 0));
-}
-
 TEST_F(Upload, FontGoesInItsThreePagesAndNoFurther) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   const std::vector<uint8_t> held = Bytes(kFlashSize, 50);
@@ -199,7 +188,9 @@ TEST_F(Upload, FontGoesInItsThreePagesAndNoFurther) {
   const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", file)});
 
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "Device already in bootloader mode\nWriting to the bootloader at 1-1\n" +
+  EXPECT_EQ(result.err, "Device already in bootloader mode\nWriting to the bootloader at 1-1\n"
+                        "warning: the device's firmware is larger than 16 KiB: it reaches past the font's pages "
+                        "(0x4000 to 0x42FF), and the font may overwrite a part of it\n" +
                             upload_lines("font", 768) + "Resetting device.\n");
   const std::vector<Request> writes = Writes(device);
   ASSERT_EQ(writes.size(), 12u);
@@ -208,6 +199,45 @@ TEST_F(Upload, FontGoesInItsThreePagesAndNoFurther) {
     EXPECT_EQ(writes[k].index, k + 1 == writes.size() ? kLastPage : 0);
   }
   EXPECT_TRUE(device.flash() == FlashWith(font, 0x4000, held));
+}
+
+// Firmware over the font's pages, and a font over firmware that reaches past
+// them, are told before anything is written; the upload goes on.
+TEST_F(Upload, FontPagesSharedWithFirmwareAreTold) {
+  const std::string replaces =
+      "warning: the firmware covers the font's pages (0x4000 to 0x42FF): it replaces the font\n";
+  const std::string overwrites =
+      "warning: the device's firmware is larger than 16 KiB: it reaches past the font's pages (0x4000 to 0x42FF), "
+      "and the font may overwrite a part of it\n";
+  struct Case {
+    const char* name;
+    size_t held;  // the firmware's bytes on the device
+    std::string command;
+    std::vector<uint8_t> file;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"firmware up to the font", 0, "update", Bytes(0x4000, 1), ""},
+      {"firmware into the font", 0, "update", Bytes(0x4001, 1), replaces},
+      {"font over firmware below it", 0x4000, "font-update", Bytes(768, 2), ""},
+      {"font over firmware past it", 0x4301, "font-update", Bytes(768, 2), overwrites},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emulator own;
+    Device& device = own.add_device(Mode::kBootloader);
+    device.load_flash(0, Bytes(c.held, 3));
+    const std::string file = workspace_.write(c.command == "update" ? "fw.bin" : "font.fnt", c.file);
+    const RunResult result = own.run({c.command, file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const size_t told = result.err.find("warning:");
+    if (c.warning.empty()) {
+      EXPECT_EQ(told, std::string::npos) << result.err;
+    } else {
+      EXPECT_EQ(result.err.substr(told, c.warning.size()), c.warning);
+      EXPECT_LT(told, result.err.find("Updating ")) << result.err;
+    }
+  }
 }
 
 // Refused before the device is touched: no request, the device stays where
@@ -230,7 +260,10 @@ TEST_F(Upload, RefusedFilesSendNothing) {
        "Trying to parse Intel HEX format...FAILED!\n" + workspace_.path("noeof.hex") + ": Invalid argument\n"},
       {"update", workspace_.write("beyond.HEX", ":020000040002F8\n:0400000001020304F2\n:00000001FF\n"),
        "Trying to parse Intel HEX format...FAILED!\n"
-       "error: line 2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+       "error: " + workspace_.path("beyond.HEX") + ":2: data at address 0x20000 lies beyond the 128 KiB image\n"},
+      {"update", workspace_.write("bad.hex", ":0400000001020304F2\n:01000000A45A\n:00000001FF\n"),
+       "Trying to parse Intel HEX format...FAILED!\nerror: " + workspace_.path("bad.hex") +
+           ":2: checksum is 0x5A, the record needs 0x5B\n"},
       {"update", workspace_.write("empty.hex", ":00000001FF\n"),
        "Trying to parse Intel HEX format...OK\n"
        "error: " +

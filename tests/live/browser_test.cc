@@ -1,10 +1,14 @@
 // The preview page in headless Chromium: its screens equal the PNG pixel
 // for pixel, a toggle redraws as --when composes, the page lists warnings
-// and memory, and a watched page follows the script written beside it.
+// and memory, and a watched page follows the script written beside it. The
+// web page: what is typed into it is drawn as the PNG draws it, its errors
+// are listed by line, its image is convert's, and it asks no network.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +18,27 @@
 
 namespace vl::test {
 namespace {
+
+// Text as a URL's fragment carries it to the page's script.
+std::string percent_encoded(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      out += {'%', kHex[c >> 4], kHex[c & 15]};
+    }
+  }
+  return out;
+}
+
+// The bytes of a file as the web page's test hook lists them.
+std::string hex_of(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) out += {"0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 15]};
+  return out;
+}
 
 // A text's bytes as the page's data holds them.
 std::string codes(const std::string& text) {
@@ -26,6 +51,21 @@ std::string codes(const std::string& text) {
 std::string version(const std::string& script) {
   const size_t at = script.find("\"version\":") + 10;
   return script.substr(at, script.find(',', at) - at);
+}
+
+// A path as a file URL, with the bytes that would end or change it encoded.
+std::string file_url(const std::string& path) {
+  std::string url = "file://";
+  for (char byte : path) {
+    if (byte == '#' || byte == '?' || byte == '%' || byte == ' ') {
+      char encoded[4];
+      std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(byte));
+      url += encoded;
+    } else {
+      url += byte;
+    }
+  }
+  return url;
 }
 
 class Browser : public testing::Test {
@@ -42,9 +82,11 @@ class Browser : public testing::Test {
                                     const std::string& fragment) {
     std::vector<std::string> argv = {"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
                                      "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                                     "--force-color-profile=srgb", "--virtual-time-budget=3000"};
+                                     "--force-color-profile=srgb", "--virtual-time-budget=3000",
+                                     // Any request the page made would fail, and show.
+                                     "--host-resolver-rules=MAP * ~NOTFOUND"};
     argv.insert(argv.end(), flags.begin(), flags.end());
-    argv.push_back("file://" + workspace_.path(page) + (fragment.empty() ? "" : "#" + fragment));
+    argv.push_back(file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment));
     return argv;
   }
 
@@ -89,6 +131,19 @@ class Browser : public testing::Test {
   }
 
   Workspace workspace_;
+};
+
+// The web page needs the core built for WebAssembly, and a browser.
+class WebPage : public Browser {
+ protected:
+  void SetUp() override {
+    if (!VL_WEB) GTEST_SKIP() << "vistalume is built without the web page (no clang-19 for WebAssembly)";
+    if (!std::filesystem::exists(VL_CHROMIUM)) GTEST_SKIP() << "no Chromium (scripts/install-deps --browser)";
+    Browser::SetUp();
+  }
+
+  // The page's fragment that types text into #source once the core is ready.
+  static std::string typing(const std::string& text) { return "type=" + percent_encoded(text); }
 };
 
 // The screens as the page draws them, in its screenshot mode ("shot" in the
@@ -158,36 +213,94 @@ TEST_F(Browser, AnImageGivesThePageOfItsText) {
 
 // A watched page takes its data from the script beside it, which every save
 // rewrites: a page written before the save shows the new screens, with the
-// states of its fragment, and the errors of a broken save.
+// states of its fragment, and the errors of a broken save. A page's name
+// may hold what a URL gives a meaning to.
 TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
-  const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
-  Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", "page.html"});
-  // The tool writes the script, then the page: once the page shows a save,
-  // the tool is done with it, and the old page put back stays.
-  auto written = [&](const std::string& part) {
-    return wait_until([&] {
-      return workspace_.read("page.html.js").find(part) != std::string::npos &&
-             workspace_.read("page.html").find(part) != std::string::npos;
-    });
+  for (const std::string page : {"page.html", "a #1?b%41.html"}) {
+    SCOPED_TRACE(page);
+    const std::string script = page + ".js";
+    const std::string path = workspace_.write("w.conf", "screen\n  sample 0\n    when 1 write 0 0 \"FIRST\"\n");
+    Background watch(workspace_.dir(), "watch", {VL_TOOL, "preview", "w.conf", "--watch", "--html", page});
+    // The tool writes the script, then the page: once the page shows a save,
+    // the tool is done with it, and the old page put back stays.
+    auto written = [&](const std::string& part) {
+      return wait_until([&] {
+        return workspace_.read(script).find(part) != std::string::npos &&
+               workspace_.read(page).find(part) != std::string::npos;
+      });
+    };
+    ASSERT_TRUE(written(codes("FIRST")));
+    const std::string first_page = workspace_.read(page);
+    save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
+    ASSERT_TRUE(written(codes("SECOND")));
+    workspace_.write(page, first_page);
+
+    const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read(script)) + "\"",
+                                               "data-caption=\"screen 0 (manual) when 0=1\""};
+    std::string shown = dom_showing(page, "s0.0=1", followed);
+    for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+
+    save_by_rename(path, "screen\n  bogus\n");
+    ASSERT_TRUE(written("error: line 2"));
+    workspace_.write(page, first_page);
+    const std::string error = "<li class=\"error\" data-line=\"2\">error: line 2";
+    shown = dom_showing(page, "", {error});
+    EXPECT_NE(shown.find(error), std::string::npos) << shown;
+    EXPECT_EQ(watch.interrupt(), 0);
+  }
+}
+
+// What is typed into the editor is drawn, after the pause, exactly as the
+// picture of the same text; a page made with a file draws it untyped.
+TEST_F(WebPage, ScreensEqualThePictureOfTheTextTyped) {
+  ASSERT_EQ(tool({"web", "web.html"}).status, 0);
+  ASSERT_EQ(tool({"convert", "arcade.conf", "arcade.bin"}).status, 0);
+  ASSERT_EQ(tool({"web", "opened.html", "arcade.bin"}).status, 0);
+  const struct {
+    const char* name;
+    std::string page;
+    std::string fragment;
+    std::string file;  // whose picture the page shows
+  } cases[] = {
+      {"the example typed", "web.html", typing(workspace_.read("example.conf")), "example.conf"},
+      {"a larger example typed", "web.html", typing(workspace_.read("studio.conf")), "studio.conf"},
+      {"an image's text, as the page opens with it", "opened.html", "", "arcade.conf"},
   };
-  ASSERT_TRUE(written(codes("FIRST")));
-  const std::string first_page = workspace_.read("page.html");
-  save_by_rename(path, "screen\n  sample 0\n    when 1 write 0 0 \"SECOND\"\n");
-  ASSERT_TRUE(written(codes("SECOND")));
-  workspace_.write("page.html", first_page);
+  for (const auto& c : cases) {
+    ASSERT_EQ(tool({"preview", c.file, "--png", "want.png"}).status, 0) << c.name;
+    const Pixels want = decode_png(workspace_.path("want.png"));
+    const Pixels shown = screenshot_showing(c.page, "shot&" + c.fragment, want);
+    EXPECT_EQ(shown.width, want.width) << c.name;
+    EXPECT_EQ(shown.height, want.height) << c.name;
+    ASSERT_TRUE(shown == want) << c.name;
+  }
+}
 
-  const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read("page.html.js")) + "\"",
-                                             "data-caption=\"screen 0 (manual) when 0=1\""};
-  std::string shown = dom_showing("page.html", "s0.0=1", followed);
-  for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
+// An error is listed with its line, as convert words it, and marks the line
+// in the editor; nothing the page loads comes from outside it.
+TEST_F(WebPage, AnErrorIsListedByItsLineAndNothingIsFetched) {
+  ASSERT_EQ(tool({"web", "web.html"}).status, 0);
+  const std::string text = "screen always\n  write 0 0 \"HI\"\n  write x\n";
+  workspace_.write("broken.conf", text);
+  const RunResult convert = tool({"convert", "broken.conf", "broken.bin"});
+  ASSERT_EQ(convert.status, 1);
+  const std::string message = convert.err.substr(0, convert.err.find('\n'));
+  std::string listed = message;
+  for (size_t at; (at = listed.find('"')) != std::string::npos;) listed.replace(at, 1, "&quot;");
+  const std::vector<std::string> expected = {"<li class=\"error\" data-line=\"3\">" + message + "</li>",
+                                             "<span class=\"error\" title=\"" + listed + "\">3</span>",
+                                             "data-resources=\"0\"", "data-typed=\"yes\""};
+  const std::string page = dom_showing("web.html", typing(text), expected);
+  for (const std::string& part : expected) EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
+}
 
-  save_by_rename(path, "screen\n  bogus\n");
-  ASSERT_TRUE(written("error: line 2"));
-  workspace_.write("page.html", first_page);
-  const std::string error = "<li class=\"error\">error: line 2";
-  shown = dom_showing("page.html", "", {error});
-  EXPECT_NE(shown.find(error), std::string::npos) << shown;
-  EXPECT_EQ(watch.interrupt(), 0);
+// The image the page saves is the one convert writes.
+TEST_F(WebPage, TheImageSavedIsConverts) {
+  ASSERT_EQ(tool({"web", "web.html"}).status, 0);
+  ASSERT_EQ(tool({"convert", "studio.conf", "studio.bin"}).status, 0);
+  const std::string saved = "data-download=\"" + hex_of(workspace_.read("studio.bin")) + "\"";
+  const std::string page = dom_showing("web.html", typing(workspace_.read("studio.conf")) + "&download", {saved});
+  EXPECT_NE(page.find(saved), std::string::npos) << page;
 }
 
 }  // namespace

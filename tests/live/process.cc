@@ -58,8 +58,8 @@ Background::~Background() {
   if (pid_ > 0) interrupt();
 }
 
-int Background::interrupt() {
-  kill(pid_, SIGINT);
+int Background::interrupt(int signal) {
+  kill(pid_, signal);
   const int status = wait_for(pid_);
   pid_ = -1;
   return status;

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -22,8 +23,9 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // Sends SIGINT and returns the exit status (-1 when it did not exit).
-  int interrupt();
+  // Sends SIGINT, or another signal, and returns the exit status (-1 when
+  // it did not exit).
+  int interrupt(int signal = SIGINT);
   std::string out() const;
   std::string err() const;
 

@@ -1,9 +1,15 @@
 // preview --watch through the real binary: saves by rename and in place, a
-// broken save and the good one after it, the picture it keeps up to date,
-// and Ctrl-C.
+// broken save and the good one after it, the picture it keeps up to date, a
+// save that pauses, a FIFO in the file's place, and the signals that end it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -90,6 +96,53 @@ TEST_F(Watch, AFileThatAppearsLater) {
   ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 2; }));
   EXPECT_EQ(watch.interrupt(), 0);
   EXPECT_EQ(drawings(watch.out()).back(), preview_of(screen_with("NOW")));
+}
+
+// A FIFO in the file's place is refused without waiting for a writer, and
+// the watch still ends at once; the regular file back is shown again.
+TEST_F(Watch, AFifoIsRefusedNotWaitedOn) {
+  const std::string path = workspace_.write("w.conf", screen_with("FILE"));
+  Background watch(workspace_.dir(), "watch", tool({"preview", "w.conf", "--watch"}));
+  ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 1; })) << watch.err();
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  ASSERT_TRUE(wait_until([&] { return watch.err().find("w.conf: not a regular file\n") != std::string::npos; }))
+      << watch.err();
+  ASSERT_EQ(std::remove(path.c_str()), 0);
+  save_by_rename(path, screen_with("BACK"));
+  ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 3; })) << watch.err();
+  EXPECT_EQ(drawings(watch.out()).back(), preview_of(screen_with("BACK")));
+  EXPECT_EQ(watch.interrupt(), 0);
+}
+
+// A save written in two parts with a pause between them is shown whole,
+// never the first part alone.
+TEST_F(Watch, APausedSaveIsShownWhole) {
+  const std::string path = workspace_.write("w.conf", screen_with("OLD"));
+  Background watch(workspace_.dir(), "watch", tool({"preview", "w.conf", "--watch"}));
+  ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 1; })) << watch.err();
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << "screen\n" << std::flush;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    out << "  write 0 0 \"NEW\"\n" << std::flush;
+  }
+  ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 2; })) << watch.err();
+  EXPECT_EQ(watch.interrupt(), 0);
+  const std::vector<std::string> expected = {preview_of(screen_with("OLD")), preview_of(screen_with("NEW"))};
+  EXPECT_EQ(drawings(watch.out()), expected);
+}
+
+// Closing the terminal ends the watch as Ctrl-C and a request to stop do:
+// tidily, with status 0.
+TEST_F(Watch, EndsTidilyOnEveryStopSignal) {
+  workspace_.write("w.conf", screen_with("HI"));
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    Background watch(workspace_.dir(), "watch" + std::to_string(signal), tool({"preview", "w.conf", "--watch"}));
+    ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 1; })) << watch.err();
+    EXPECT_EQ(watch.interrupt(signal), 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+# Fails when a source includes a header of a layer it may not use: one above
+# it, or platform/, whose files only fill the interfaces of the others.
+#   cmake -DSOURCE_DIR=src -DLAYERS="base:;config:base;..." -P check-layers.cmake
+# LAYERS names each layer and the layers it links, as add_layer records them;
+# a layer may include its own headers and those of every layer below it.
+cmake_minimum_required(VERSION 3.25)
+
+# The layers below one, however far down.
+function(below layer out)
+  set(found "")
+  set(pending ${arrows_${layer}})
+  while(pending)
+    list(POP_FRONT pending next)
+    if(NOT next IN_LIST found)
+      list(APPEND found ${next})
+      list(APPEND pending ${arrows_${next}})
+    endif()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+set(layers "")
+foreach(entry IN LISTS LAYERS)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(POP_FRONT parts name)
+  string(REPLACE "," ";" arrows_${name} "${parts}")
+  list(APPEND layers ${name})
+endforeach()
+set(folders ${layers} platform)
+
+set(wrong "")
+foreach(layer IN LISTS folders)
+  if(layer STREQUAL "platform")
+    set(allowed ${folders})
+  else()
+    below(${layer} allowed)
+    list(APPEND allowed ${layer})
+  endif()
+  file(GLOB files "${SOURCE_DIR}/${layer}/*.h" "${SOURCE_DIR}/${layer}/*.cc")
+  foreach(file IN LISTS files)
+    file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
+      if(target IN_LIST folders AND NOT target IN_LIST allowed)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+        list(JOIN allowed ", " shown)
+        list(APPEND wrong "${name}: ${line} (${layer} may use: ${shown})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(wrong)
+  list(JOIN wrong "\n" text)
+  message(FATAL_ERROR "includes that cross a layer the wrong way:\n${text}")
+endif()
+list(LENGTH layers count)
+message(STATUS "every include keeps to the layers (${count} layers and platform/)")

@@ -1,0 +1,70 @@
+#include "cli/preview_command.h"
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "config/builtin_font.h"
+#include "base/files.h"
+#include "config/font.h"
+#include "config/load.h"
+#include "preview/preview.h"
+#include "preview/preview_live.h"
+#include "preview/preview_output.h"
+#include "base/report.h"
+#include "preview/terminal.h"
+
+namespace vl {
+
+namespace {
+
+// One configuration with the screens chosen from it.
+struct Shown {
+  Config config;
+  std::vector<ScreenView> views;
+};
+
+// Prints the warnings about the configuration; why it is refused.
+Result<Shown> compose_file(const std::string& name, const Options& options) {
+  Result<std::vector<uint8_t>> bytes = read_file(name);
+  if (!bytes) return bytes.error();
+  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  if (!loaded) return loaded.error();
+  print_warnings(loaded->warnings);
+  Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);
+  if (!views) return views.error();
+  return Shown{std::move(loaded->config), std::move(*views)};
+}
+
+}  // namespace
+
+Failure run_preview(const Invocation& invocation) {
+  const Options& options = invocation.options;
+  if (options.watch || !options.html.empty()) return run_live_preview(invocation.arguments, options);
+  const bool several = invocation.arguments.size() > 1;
+  const Markers markers = output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii;
+  std::vector<Error> errors;
+  std::string text;
+  std::vector<ScreenView> pictured;
+  for (const std::string& name : invocation.arguments) {
+    Result<Shown> shown = compose_file(name, options);
+    if (!shown) {
+      errors.push_back(shown.error());
+    } else if (!options.png.empty()) {
+      pictured.insert(pictured.end(), shown->views.begin(), shown->views.end());
+    } else {
+      if (!text.empty()) text += '\n';
+      if (several) text += "==> " + name + " <==\n";
+      text += render_text(shown->config, shown->views, markers);
+    }
+  }
+  // A picture is drawn only of everything asked for; text shows what it can.
+  if (!options.png.empty()) {
+    if (errors.empty()) return write_picture(pictured, options);
+  } else if (Failure failure = write_file("-", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
+    errors.push_back(*failure);
+  }
+  return refusal(errors);
+}
+
+}  // namespace vl

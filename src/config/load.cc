@@ -1,0 +1,45 @@
+#include "config/load.h"
+
+#include <string_view>
+#include <utility>
+
+#include "config/image.h"
+#include "config/layout.h"
+#include "config/parser.h"
+#include "config/printer.h"
+#include "config/upload_check.h"
+
+namespace vl {
+
+Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes) {
+  LoadedConfig loaded;
+  loaded.from_image = is_image(bytes);
+  std::vector<Warning> read_warnings;
+  Result<Config> config =
+      loaded.from_image
+          ? read_image(bytes)
+          : parse_config(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), read_warnings);
+  if (!config) return config.error();
+  loaded.config = std::move(*config);
+  loaded.image = write_image(loaded.config);
+  loaded.memory = memory_use(loaded.config, loaded.image.size());
+  loaded.warnings = with_layout(std::move(read_warnings), loaded.config);
+  loaded.capacity = capacity_problems(loaded.memory);
+  return loaded;
+}
+
+std::vector<Diagnostic> all_findings(const LoadedConfig& loaded) {
+  std::vector<Diagnostic> findings = loaded.warnings;
+  findings.insert(findings.end(), loaded.capacity.begin(), loaded.capacity.end());
+  return findings;
+}
+
+Result<std::string> text_to_edit(const std::string& name, std::span<const uint8_t> bytes) {
+  if (Failure firmware = not_a_configuration(name, bytes)) return *firmware;
+  if (!is_image(bytes)) return std::string(bytes.begin(), bytes.end());
+  Result<Config> config = read_image(bytes);
+  if (!config) return config.error();
+  return print_config(*config);
+}
+
+}  // namespace vl

@@ -1,0 +1,433 @@
+#include "config/parser.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "config/string_list.h"
+
+namespace vl {
+namespace {
+
+// Far beyond any configuration the device can hold; keeps every offset and
+// line number of the word list within 32 bits.
+constexpr size_t kMaxInputBytes = size_t{1} << 30;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The image gives a text's length, and a clear's width, one byte.
+constexpr size_t kMaxTextBytes = 255;
+
+int digit_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+  return std::numeric_limits<int>::max();
+}
+
+
+// Interprets one text: first every line becomes words of one list, then the
+// words are read as statements.
+class Parser {
+ public:
+  Result<Config> parse(std::string_view text, std::vector<Warning>& warnings) {
+    if (!read_lines(text) || !interpret() || !check_control_screens()) return error_;
+    warnings = std::move(warnings_);
+    return std::move(config_);
+  }
+
+ private:
+  struct ControlScreen {
+    uint8_t screen;
+    size_t word;
+  };
+
+  bool read_lines(std::string_view text);
+  bool read_line(std::string_view line, int number);
+  // A line with an "=" outside quotes: the name before the first such "=",
+  // the value after it.
+  bool define(std::string_view line, size_t equals, int number);
+
+  bool interpret();
+  void parse_timeout();
+  bool parse_control(size_t keyword);
+  bool parse_screen(size_t keyword);
+  bool parse_sample(size_t keyword);
+  bool parse_command(ScreenCommandList& list);
+  bool set_text(ScreenCommand& command, std::string_view text);
+  bool check_pin(uint8_t pin);
+  bool check_control_screens();
+
+  std::string_view word() const { return words_[i_]; }
+  // The number word at i_ as the image stores it: cut to 8 bits, which is
+  // told where it changes the number.
+  std::optional<uint8_t> number(int base) {
+    std::optional<int32_t> whole = parse_whole_number(word(), base);
+    if (!whole) return std::nullopt;
+    uint8_t cut = static_cast<uint8_t>(*whole & 0xFF);
+    if (cut != *whole) {
+      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_));
+    }
+    return cut;
+  }
+  // A bare word right after a write without a text, on its line, is most
+  // likely the text.
+  std::string unknown_keyword() const {
+    std::string message = quoted(word()) + ": unknown keyword";
+    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) message += " (a text to write goes in double quotes: " + double_quoted(word()) + ")";
+    return message;
+  }
+  bool at_command() const {
+    std::optional<Keyword> keyword = parse_keyword(word());
+    return keyword == Keyword::kWrite || keyword == Keyword::kClear;
+  }
+  // The line of a word; past the end, the text's last line.
+  int line_of(size_t word) const { return word < words_.size() ? words_.line(word) : last_line_; }
+
+  bool fail(Error error) {
+    error_ = std::move(error);
+    return false;
+  }
+  bool fail_at_line(int line, std::string message) { return fail(Error(std::move(message), line)); }
+  bool fail_at_word(size_t word, std::string message) { return fail_at_line(line_of(word), std::move(message)); }
+  // Refuses the entry that would be a list's 256th, at the given word.
+  bool room(size_t size, size_t word, const char* what) {
+    if (size < kMaxEntries) return true;
+    return fail_at_word(word, "more than " + std::to_string(kMaxEntries) + " " + what);
+  }
+
+  Config config_;
+  Error error_;
+  std::vector<Warning> warnings_;
+  StringList words_;
+  size_t i_ = 0;  // the word being interpreted
+  size_t after_textless_write_ = std::string_view::npos;
+  int last_line_ = 0;
+  // Pooled texts by content; the keys view the word list, which no longer
+  // changes once the words are interpreted.
+  std::unordered_map<std::string_view, uint8_t> pool_;
+  // Every screen a control names, checked once all screens are known.
+  std::vector<ControlScreen> control_screens_;
+};
+
+bool Parser::read_lines(std::string_view text) {
+  if (text.size() > kMaxInputBytes) {
+    return fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
+  }
+  // Some Windows editors begin UTF-8 text with a byte-order mark.
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    if (!read_line(text.substr(start, end - start), ++last_line_)) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+// Cuts the comment and the line end, then records a definition or appends
+// the line's words.
+bool Parser::read_line(std::string_view line, int number) {
+  if (line.find('\0') != std::string_view::npos) return fail_at_line(number, "NUL byte in text");
+  // Old Mac line ends would hide what follows them in a comment or a word:
+  // refused wherever they are, rather than read as less than the text
+  // says. In a quoted text a carriage return is a byte of the text.
+  std::string_view without_line_end = line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0));
+  if (find_outside_quotes(without_line_end, '\r') != std::string_view::npos) {
+    return fail_at_line(number, "a carriage return without a line feed (old Mac line ends); save the text with "
+                                "Unix or Windows line ends");
+  }
+  size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return true;
+  line.remove_prefix(start);
+  if (line.front() == '\r' || line.front() == '#') return true;
+  // A "#" after an odd number of double quotes lies inside a quoted text.
+  size_t hash = line.find('#');
+  if (hash != std::string_view::npos && std::count(line.begin(), line.begin() + hash, '"') % 2 == 0) {
+    line = line.substr(0, hash);
+  }
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  // Likely a slip: the rest of the line, a comment included, becomes text.
+  if (leaves_quote_open(line)) {
+    warnings_.emplace_back("a quoted text has no closing quote; it runs to the end of the line", number);
+  }
+  if (size_t equals = find_outside_quotes(line, '='); equals != std::string_view::npos) {
+    return define(line, equals, number);
+  }
+  if (Failure failure = words_.append_line(line, number)) return fail(*failure);
+  return true;
+}
+
+bool Parser::define(std::string_view line, size_t equals, int number) {
+  std::string_view name = line.substr(0, line.find_first_of(" \t="));
+  std::string_view value = trim(line.substr(equals + 1));
+  if (!words_.define(name, value)) {
+    return fail_at_line(number, quoted(name) + ": symbol already defined");
+  }
+  return true;
+}
+
+bool Parser::interpret() {
+  while (i_ < words_.size()) {
+    size_t keyword_word = i_;
+    std::optional<Keyword> keyword = parse_keyword(word());
+    if (!keyword) return fail_at_word(i_, unknown_keyword());
+    ++i_;
+    bool ok = true;
+    switch (*keyword) {
+      case Keyword::kTimeout:
+        parse_timeout();
+        break;
+      case Keyword::kControl:
+        ok = parse_control(keyword_word);
+        break;
+      case Keyword::kScreen:
+        ok = parse_screen(keyword_word);
+        break;
+      case Keyword::kSample:
+        ok = parse_sample(keyword_word);
+        break;
+      case Keyword::kWrite:
+      case Keyword::kClear:
+        ok = fail_at_word(keyword_word, "command specified before any screens");
+        break;
+      case Keyword::kWhen:
+        // Outside a sample it selects nothing; the next word begins the next
+        // statement.
+        break;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// The word after "timeout" is consumed even when it is no number.
+void Parser::parse_timeout() {
+  if (std::optional<uint8_t> timeout = number(0)) config_.timeout = *timeout;
+  if (i_ < words_.size()) ++i_;
+}
+
+bool Parser::parse_control(size_t keyword) {
+  if (!room(config_.controls.size(), keyword, "controls")) return false;
+  Control& control = config_.controls.emplace_back();
+  std::optional<uint8_t> pin = number(0);
+  if (!pin) return fail_at_word(keyword, "control: no control pin specified");
+  if (!check_pin(*pin)) return false;
+  control.pin = *pin;
+  ++i_;
+  if (std::optional<Mode> mode = parse_mode(word())) {
+    control.mode = *mode;
+    ++i_;
+  }
+  while (std::optional<uint8_t> screen = number(0)) {
+    if (!room(control.screens.size(), i_, "screens in one control")) return false;
+    control.screens.push_back(*screen);
+    control_screens_.push_back({*screen, i_});
+    ++i_;
+  }
+  return true;
+}
+
+bool Parser::parse_screen(size_t keyword) {
+  if (!room(config_.screens.size(), keyword, "screens")) return false;
+  Screen& screen = config_.screens.emplace_back();
+  if (std::optional<Mode> mode = parse_mode(word())) {
+    screen.mode = *mode;
+    ++i_;
+  }
+  while (at_command()) {
+    if (!parse_command(screen.commands)) return false;
+  }
+  return true;
+}
+
+bool Parser::parse_sample(size_t keyword) {
+  // A sample belongs to the screen of the last screen statement so far.
+  if (config_.screens.empty()) return fail_at_word(keyword, "sample specified before any screens");
+  Screen& screen = config_.screens.back();
+  if (!room(screen.samples.size(), keyword, "samples in one screen")) return false;
+  std::vector<uint8_t> pins;
+  while (std::optional<uint8_t> pin = number(0)) {
+    if (pins.size() == kMaxSamplePins) {
+      return fail_at_word(i_, quoted(word()) + ": sample of more than " +
+                                std::to_string(kMaxSamplePins) + " pins");
+    }
+    if (!check_pin(*pin)) return false;
+    pins.push_back(*pin);
+    ++i_;
+  }
+  Sample& sample = screen.samples.emplace_back(std::move(pins));
+  ScreenCommandList* current = &sample.command_lists.front();
+  while (std::optional<Keyword> next = parse_keyword(word())) {
+    if (*next == Keyword::kWhen) {
+      const size_t when = i_++;
+      std::optional<uint8_t> condition = number(2);
+      if (!condition) return fail_at_word(when, "when without a condition (binary digits, such as 01)");
+      if (*condition >= sample.command_lists.size()) {
+        const size_t width = sample.pins.size();
+        return fail_at_word(i_, quoted(word()) + ": condition out of range (a sample of " + std::to_string(width) +
+                                    (width == 1 ? " pin" : " pins") + " has conditions " + binary(0, width) + " to " +
+                                    binary(sample.command_lists.size() - 1, width) + ")");
+      }
+      ++i_;
+      current = &sample.command_lists[*condition];
+    } else if (at_command()) {
+      if (!parse_command(*current)) return false;
+    } else {
+      break;
+    }
+  }
+  return true;
+}
+
+// Reads a command from its keyword on: [ROW] [COL] [TEXT or LEN].
+bool Parser::parse_command(ScreenCommandList& list) {
+  if (!room(list.commands.size(), i_, "commands in one list")) return false;
+  ScreenCommand command;
+  command.line = line_of(i_);
+  command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
+  ++i_;
+  if (std::optional<uint8_t> row = number(0)) {
+    if (*row >= kNumRows) {
+      return fail_at_word(i_, quoted(word()) + ": row out of range (0 to " + std::to_string(kNumRows - 1) + ")");
+    }
+    command.row = *row;
+    ++i_;
+  }
+  if (std::optional<uint8_t> col = number(0)) {
+    command.col = *col;
+    ++i_;
+  }
+  if (std::optional<std::string_view> text = parse_text(word())) {
+    if (!set_text(command, *text)) return false;
+    ++i_;
+  } else if (std::optional<uint8_t> len = number(0)) {
+    command.len = *len;
+    ++i_;
+  } else if (command.action == kWrite) {
+    after_textless_write_ = i_;
+  }
+  list.commands.push_back(command);
+  return true;
+}
+
+// A text of spaces only makes the command a clear of that width; any other
+// text is pooled once by content.
+bool Parser::set_text(ScreenCommand& command, std::string_view text) {
+  if (is_blank(text)) {
+    if (text.size() > kMaxTextBytes) {
+      return fail_at_word(i_, "clear of more than " + std::to_string(kMaxTextBytes) + " columns");
+    }
+    command.action = kClear;
+    command.len = static_cast<uint16_t>(text.size());
+    return true;
+  }
+  if (text.size() > kMaxTextBytes) {
+    return fail_at_word(i_, "text longer than " + std::to_string(kMaxTextBytes) + " bytes");
+  }
+  auto pooled = pool_.find(text);
+  if (pooled == pool_.end()) {
+    if (!room(config_.strings.size(), i_, "texts")) return false;
+    pooled = pool_.emplace(text, config_.add_string(text)).first;
+  }
+  config_.set_string(command, pooled->second);
+  return true;
+}
+
+bool Parser::check_pin(uint8_t pin) {
+  if (pin < kNumPins) return true;
+  return fail_at_word(i_, quoted(word()) + ": pin out of range (0 to " + std::to_string(kNumPins - 1) + ")");
+}
+
+// Controls may name screens of later statements, so their screens are
+// checked once every screen is known.
+bool Parser::check_control_screens() {
+  std::array<size_t, 256> drivers{};
+  for (const ControlScreen& named : control_screens_) {
+    if (named.screen >= config_.screens.size()) {
+      return fail_at_word(named.word, quoted(words_[named.word]) + ": no screen " +
+                                        std::to_string(named.screen) + " (" +
+                                        std::to_string(config_.screens.size()) + " defined)");
+    }
+    if (++drivers[named.screen] > kMaxEntries) {
+      return fail_at_word(named.word, "more than " + std::to_string(kMaxEntries) + " controls driving one screen");
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Result<Config> parse_config(std::string_view text, std::vector<Warning>& warnings) {
+  return Parser().parse(text, warnings);
+}
+
+Result<Config> parse_config(std::string_view text) {
+  std::vector<Warning> warnings;
+  return parse_config(text, warnings);
+}
+
+std::optional<int32_t> parse_whole_number(std::string_view word, int base) {
+  size_t i = word.find_first_not_of(kWhiteSpace);
+  if (i == std::string_view::npos) return std::nullopt;
+  bool negative = false;
+  if (word[i] == '+' || word[i] == '-') {
+    negative = word[i] == '-';
+    ++i;
+  }
+  if (base == 0) {
+    bool hex = word.substr(i, 2) == "0x" || word.substr(i, 2) == "0X";
+    if (hex && i + 2 < word.size() && digit_value(word[i + 2]) < 16) {
+      base = 16;
+      i += 2;
+    } else {
+      base = word.substr(i, 1) == "0" ? 8 : 10;
+    }
+  }
+  // Saturates once the magnitude leaves the 32-bit range on either side.
+  constexpr int64_t kLimit = int64_t{1} << 31;
+  int64_t magnitude = 0;
+  size_t first_digit = i;
+  for (; i < word.size() && digit_value(word[i]) < base; ++i) {
+    magnitude = std::min(magnitude * base + digit_value(word[i]), kLimit);
+  }
+  if (i == first_digit) return std::nullopt;
+  return static_cast<int32_t>(std::clamp<int64_t>(negative ? -magnitude : magnitude,
+                                                  std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+std::optional<Keyword> parse_keyword(std::string_view word) {
+  static constexpr std::array<std::pair<std::string_view, Keyword>, 7> kKeywords = {{
+      {"timeout", Keyword::kTimeout},
+      {"sample", Keyword::kSample},
+      {"when", Keyword::kWhen},
+      {"write", Keyword::kWrite},
+      {"clear", Keyword::kClear},
+      {"screen", Keyword::kScreen},
+      {"control", Keyword::kControl},
+  }};
+  for (const auto& [name, keyword] : kKeywords) {
+    if (word.starts_with(name)) return keyword;
+  }
+  return std::nullopt;
+}
+
+std::optional<Mode> parse_mode(std::string_view word) {
+  for (const auto& [mode, name] : kModeWords) {
+    if (word.starts_with(name)) return mode;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string_view> parse_text(std::string_view word) {
+  if (!word.starts_with('"')) return std::nullopt;
+  return word.substr(1);
+}
+
+bool is_blank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+}  // namespace vl

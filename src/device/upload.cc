@@ -1,0 +1,117 @@
+#include "device/upload.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vl {
+
+namespace {
+
+uint32_t page_start(uint32_t address) { return address / kFlashPageBytes * kFlashPageBytes; }
+
+uint32_t page_end(uint32_t address) { return page_start(address + kFlashPageBytes - 1); }
+
+uint32_t end_of(const FlashImage& image) { return image.address + static_cast<uint32_t>(image.bytes.size()); }
+
+Region region(uint32_t from, uint32_t to) { return Region{from, std::vector<uint8_t>(to - from)}; }
+
+// The bytes of region from `from` up to `to`.
+std::span<const uint8_t> part(const Region& region, uint32_t from, uint32_t to) {
+  return std::span(region.bytes).subspan(from - region.address, to - from);
+}
+
+Region piece(const Region& region, uint32_t from, uint32_t to) {
+  std::span<const uint8_t> bytes = part(region, from, to);
+  return Region{from, {bytes.begin(), bytes.end()}};
+}
+
+// Reports the image bytes done once each figure, as the flash behind them
+// is done up to an address.
+class Counter {
+ public:
+  Counter(const FlashImage& image, const ImageProgress& progress) : image_(image), progress_(progress) {}
+
+  void done_up_to(uint32_t address) {
+    const uint32_t end = std::clamp(address, image_.address, end_of(image_));
+    const size_t done = end - image_.address;
+    if (done == reported_) return;
+    reported_ = done;
+    progress_(done);
+  }
+
+ private:
+  const FlashImage& image_;
+  const ImageProgress& progress_;
+  size_t reported_ = SIZE_MAX;  // none yet
+};
+
+std::optional<Mismatch> compare(const Region& expected, const Region& read, bool beside) {
+  auto [differs, _] = std::ranges::mismatch(expected.bytes, read.bytes);
+  if (differs == expected.bytes.end()) return std::nullopt;
+  const auto i = static_cast<size_t>(differs - expected.bytes.begin());
+  return Mismatch{expected.address + static_cast<uint32_t>(i), expected.bytes[i], read.bytes[i], beside};
+}
+
+}  // namespace
+
+Failure check_fits(const FlashImage& image) {
+  if (uint64_t{image.address} + image.bytes.size() <= kFlashEnd) return std::nullopt;
+  return Error("image of " + std::to_string(image.bytes.size()) + " bytes at " + hex(image.address, 1) +
+               " reaches beyond flash address 0xFFFF");
+}
+
+Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image) {
+  const uint32_t first = page_start(image.address);
+  const uint32_t last = page_end(end_of(image));
+  // One read on either side: the rest of the image's edge pages, and the
+  // page beyond them.
+  Region before = region(first == 0 ? 0 : first - kFlashPageBytes, image.address);
+  Region after = region(end_of(image), last == kFlashEnd ? last : last + kFlashPageBytes);
+  for (Region* side : {&before, &after}) {
+    if (std::optional<BlockFailure> failed = read_region(bootloader, Memory::kFlash, *side)) return *failed;
+  }
+  PagedImage upload{image, Region{first, {}}, {}};
+  std::vector<uint8_t>& pages = upload.pages.bytes;
+  std::ranges::copy(part(before, first, image.address), std::back_inserter(pages));
+  std::ranges::copy(image.bytes, std::back_inserter(pages));
+  std::ranges::copy(part(after, end_of(image), last), std::back_inserter(pages));
+  if (before.address < first) upload.beside.push_back(piece(before, before.address, first));
+  if (after.end() > last) upload.beside.push_back(piece(after, last, after.end()));
+  return upload;
+}
+
+std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload,
+                                        const ImageProgress& progress) {
+  const std::span<const uint8_t> pages(upload.pages.bytes);
+  Counter counter(upload.image, progress);
+  for (size_t offset = 0; offset < pages.size(); offset += kFlashBlockBytes) {
+    const uint32_t at = upload.pages.address + static_cast<uint32_t>(offset);
+    const std::span<const uint8_t> block = pages.subspan(offset, kFlashBlockBytes);
+    const bool last = offset + kFlashBlockBytes >= pages.size();
+    UsbFailure failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
+    if (failure) failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
+    if (failure) return BlockFailure{at, *failure};
+    counter.done_up_to(at + kFlashBlockBytes);
+  }
+  return std::nullopt;
+}
+
+Verification verify_flash(Bootloader& bootloader, const PagedImage& upload, const ImageProgress& progress) {
+  Counter counter(upload.image, progress);
+  Region pages = region(upload.pages.address, upload.pages.end());
+  const uint32_t from = pages.address;
+  if (std::optional<BlockFailure> failed = read_region(bootloader, Memory::kFlash, pages, [&](size_t done) {
+        counter.done_up_to(from + static_cast<uint32_t>(done));
+      }))
+    return {.mismatch = std::nullopt, .unreadable = failed};
+  if (std::optional<Mismatch> mismatch = compare(upload.pages, pages, false)) return {.mismatch = mismatch, .unreadable = std::nullopt};
+  for (const Region& held : upload.beside) {
+    Region now = region(held.address, held.end());
+    if (std::optional<BlockFailure> failed = read_region(bootloader, Memory::kFlash, now))
+      return {.mismatch = std::nullopt, .unreadable = failed};
+    if (std::optional<Mismatch> mismatch = compare(held, now, true)) return {.mismatch = mismatch, .unreadable = std::nullopt};
+  }
+  return {};
+}
+
+}  // namespace vl

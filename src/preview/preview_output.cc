@@ -1,0 +1,82 @@
+#include "preview/preview_output.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include "config/builtin_font.h"
+#include "base/files.h"
+#include "base/platform.h"
+#include "preview/preview_page.h"
+
+namespace vl {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Enough for a page's head up to its generator line.
+constexpr size_t kLeadBytes = 512;
+
+bool is_png(std::string_view lead) { return lead.starts_with("\x89PNG\r\n\x1a\n"); }
+
+// An HTML page begins, after a byte-order mark and blanks, with its doctype
+// or its html element, in either case.
+bool is_html(std::string_view lead) {
+  if (lead.starts_with("\xEF\xBB\xBF")) lead.remove_prefix(3);
+  lead.remove_prefix(std::min(lead.find_first_not_of(" \t\r\n"), lead.size()));
+  std::string start(lead.substr(0, 14));
+  std::ranges::transform(start, start.begin(), [](unsigned char c) { return std::tolower(c); });
+  return start.starts_with("<!doctype html") || start.starts_with("<html");
+}
+
+}  // namespace
+
+Failure check_replaceable(const std::string& name, OutputKind kind) {
+  if (names_standard_stream(name)) return std::nullopt;
+  FilePtr file(open_file(name, "rb"));
+  if (!file) return std::nullopt;  // not there yet, or the write says why not
+  struct stat status;
+  if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  char lead[kLeadBytes];
+  const std::string_view bytes(lead, std::fread(lead, 1, sizeof lead, file.get()));
+  if (kind == OutputKind::kPng && !is_png(bytes)) {
+    return Error(name + ": not a PNG picture, and --png replaces only a PNG picture; name a new file");
+  }
+  if (kind == OutputKind::kHtml && !is_html(bytes)) {
+    return Error(name + ": not an HTML page, and --html replaces only an HTML page; name a new file");
+  }
+  if (kind == OutputKind::kOwnPage && bytes.find(kPageGeneratorMark) == std::string_view::npos) {
+    return Error(name + ": not a page vistalume wrote, and web replaces only its own; name a new file");
+  }
+  return std::nullopt;
+}
+
+// A C64 character set, converted as font-convert converts it, or a device
+// font file, taken as font-update takes it; a file long enough to be a
+// character set is one.
+Result<Font> preview_font(const PreviewOptions& options) {
+  if (options.font.empty()) return builtin_font();
+  Result<std::vector<uint8_t>> bytes = read_file(options.font);
+  if (!bytes) return bytes.error();
+  if (bytes->size() >= kCharsetBytes) return font_from_charset(*bytes);
+  return font_from_file(*bytes);
+}
+
+Failure write_picture(const std::vector<ScreenView>& views, const PreviewOptions& options) {
+  if (Failure refused = check_replaceable(options.png, OutputKind::kPng)) return refused;
+  Result<Font> font = preview_font(options);
+  if (!font) return font.error();
+  Result<std::vector<uint8_t>> png = render_png(views, *font, options.scale);
+  if (!png) return png.error();
+  return write_file(options.png, *png);
+}
+
+}  // namespace vl

@@ -1,0 +1,227 @@
+#include "preview/preview_page.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "config/builtin_font.h"
+#include "config/footprint.h"
+#include "preview/preview_page_shell.h"
+
+namespace vl {
+
+namespace {
+
+// The length of the UTF-8 sequence at text[at], or 0 when none begins
+// there.
+size_t utf8_length(std::string_view text, size_t at) {
+  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[at + k]); };
+  const uint8_t lead = byte(0);
+  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(k) & 0xC0) != 0x80) return 0;
+  }
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
+      (lead == 0xF4 && byte(1) > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+// A JSON string that is also safe inside a script element: no "</script",
+// no raw line separators; a byte that is no UTF-8 becomes U+FFFD.
+std::string json_string(std::string_view text) {
+  std::string out = "\"";
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_length(text, at);
+    const auto c = static_cast<uint8_t>(text[at]);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++at;
+      continue;
+    }
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c == '<' || c == '>' || c == '&' || c == 0x7F) {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else if (text.substr(at, length) == "\u2028" || text.substr(at, length) == "\u2029") {
+      out += text.substr(at, length) == "\u2028" ? "\\u2028" : "\\u2029";
+    } else {
+      out += text.substr(at, length);
+    }
+    at += length;
+  }
+  return out + "\"";
+}
+
+template <typename Range, typename Write>
+std::string json_array(const Range& items, Write write) {
+  std::string out = "[";
+  for (const auto& item : items) {
+    if (out.size() > 1) out += ',';
+    out += write(item);
+  }
+  return out + "]";
+}
+
+std::string number(auto value) { return std::to_string(value); }
+
+// A cell as the page's script takes it: a byte, or one of two markers.
+int cell_code(const Cell& cell) {
+  switch (cell.kind) {
+    case CellKind::kBlank:
+      return -1;
+    case CellKind::kRunTime:
+      return -2;
+    case CellKind::kText:
+      break;
+  }
+  return cell.byte;
+}
+
+std::string runs_json(const Config& config, const ScreenCommandList& list) {
+  return json_array(cell_runs(config, list), [](const CellRun& run) {
+    return "[" + number(run.row) + "," + number(run.col) + "," +
+           json_array(run.cells, [](const Cell& cell) { return number(cell_code(cell)); }) + "]";
+  });
+}
+
+std::string screen_json(const Config& config, const ScreenView& view) {
+  const Screen& screen = config.screens.at(view.screen);
+  std::string samples = json_array(screen.samples, [&](const Sample& sample) {
+    const auto runs = [&](const ScreenCommandList& list) { return runs_json(config, list); };
+    return "{\"pins\":" + json_array(sample.pins, [](uint8_t pin) { return number(pin); }) + ",\"lists\":" +
+           json_array(sample.command_lists, runs) + "}";
+  });
+  // The title without the choices, which the page adds as it draws.
+  ScreenView bare = view;
+  bare.lists.clear();
+  return "{\"screen\":" + number(view.screen) + ",\"title\":" + json_string(caption(config, bare)) +
+         ",\"runs\":" + runs_json(config, screen.commands) + ",\"samples\":" + samples +
+         ",\"choice\":" + json_array(view.lists, [](uint8_t list) { return number(list); }) + "}";
+}
+
+std::string memory_json(const PageContent& content) {
+  if (!content.config) return "[]";
+  auto figure = [](std::string_view name, size_t used, int size) {
+    return "{\"name\":" + json_string(name) + ",\"used\":" + number(used) + ",\"size\":" + number(size) + "}";
+  };
+  return "[" + figure("SRAM", content.sram_bytes, kSramBytes) + "," +
+         figure("EEPROM", content.image_bytes, kEepromBytes) + "]";
+}
+
+std::string rgb_json(const Rgb& colour) {
+  return "[" + number(colour.red) + "," + number(colour.green) + "," + number(colour.blue) + "]";
+}
+
+std::string bytes_json(std::span<const uint8_t> bytes) {
+  return json_array(bytes, [](uint8_t byte) { return number(byte); });
+}
+
+// A finding as printed, with the line it names (0 for none), which the
+// page marks.
+std::string problem_json(const Diagnostic& finding, std::string_view prefix) {
+  return "{\"line\":" + number(finding.line) + ",\"text\":" + json_string(std::string(prefix) + finding.located()) + "}";
+}
+
+std::string problems_json(const PageContent& content) {
+  return "\"errors\":" + json_array(content.errors, [](const Error& e) { return problem_json(e, "error: "); }) +
+         ",\"warnings\":" + json_array(content.warnings, [](const Warning& w) { return problem_json(w, "warning: "); });
+}
+
+// Everything the page draws from, but its name: what tells one state of a
+// file from the next.
+std::string drawing_json(const PageContent& content, const PageLook& look) {
+  const Rgb palette[] = {kScreenColour, kGlyphColour, kRunTimeColour, kNoGlyphColour, kGapColour, kCaptionColour};
+  std::string screens = "[]";
+  if (content.config) {
+    screens = json_array(content.views, [&](const ScreenView& view) { return screen_json(*content.config, view); });
+  }
+  return "\"scale\":" + number(look.scale) + ",\"captionHeight\":" + number(kCaptionHeight) +
+         ",\"gap\":" + number(kScreenGap) + ",\"palette\":" + json_array(palette, rgb_json) +
+         ",\"runTimePattern\":" + bytes_json(kRunTimePattern) + ",\"noGlyphPattern\":" + bytes_json(kNoGlyphPattern) +
+         ",\"font\":" + bytes_json(*look.font) + ",\"captionFont\":" + bytes_json(builtin_font()) +
+         "," + problems_json(content) +
+         ",\"memory\":" + memory_json(content) + ",\"screens\":" + screens;
+}
+
+// FNV-1a: enough to tell whether the drawing changed.
+uint32_t digest(std::string_view text) {
+  uint32_t hash = 2166136261u;
+  for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+  return hash;
+}
+
+// A file name for the page's title: its characters, a byte that is no
+// UTF-8 as U+FFFD.
+std::string html_escaped(std::string_view text) {
+  std::string out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t length = utf8_length(text, at);
+    const char c = text[at];
+    if (length == 0) {
+      out += "\uFFFD";
+    } else if (c == '&' || c == '<' || c == '>' || c == '"') {
+      out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : "&quot;";
+    } else {
+      out += text.substr(at, length);
+    }
+    at += std::max<size_t>(length, 1);
+  }
+  return out;
+}
+
+// A file name as a relative URL: "#", "?" and "%" would end or change it,
+// so every byte but the unreserved ones is percent-encoded, UTF-8 as its
+// bytes.
+std::string url_of_name(std::string_view name) {
+  std::string url;
+  for (char byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    const bool unreserved = (code >= 'a' && code <= 'z') || (code >= 'A' && code <= 'Z') ||
+                            (code >= '0' && code <= '9') || std::string_view("-._~").find(byte) != std::string_view::npos;
+    if (unreserved) {
+      url += byte;
+    } else {
+      url += "%" + hex(code).substr(2);
+    }
+  }
+  return url;
+}
+
+}  // namespace
+
+std::string render_page_data(const PageContent& content, const PageLook& look) {
+  const std::string drawing = drawing_json(content, look);
+  return "{\"name\":" + json_string(content.name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
+}
+
+std::string render_page_problems(const PageContent& content) { return "{" + problems_json(content) + "}"; }
+
+std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow,
+                        const PageAddition& addition) {
+  const std::string title =
+      addition.title.empty() ? content.name + " \u2013 vistalume preview" : addition.title;
+  std::string page = std::string(kPageHead);
+  page += "<title>" + html_escaped(title) + "</title>\n";
+  page += std::string(kPageBody) + addition.body;
+  page += "<script>\nconst vistalumeData = " + render_page_data(content, look) + ";\nconst vistalumeFollow = " +
+          json_string(url_of_name(follow)) + ";\n" + std::string(kPageScript) + "</script>\n";
+  if (!addition.script.empty()) page += "<script>\n" + addition.script + "</script>\n";
+  return page + "</body>\n</html>\n";
+}
+
+std::string script_string(std::string_view text) { return json_string(text); }
+
+std::string render_page_script(const PageContent& content, const PageLook& look) {
+  return std::string(kPageScriptMark) + "\nvistalumePreview(" + render_page_data(content, look) + ");\n";
+}
+
+}  // namespace vl

@@ -1,0 +1,266 @@
+#include "preview/preview_page_shell.h"
+
+namespace vl {
+
+const std::string_view kPageHead = R"html(<!DOCTYPE html>
+<html lang="en">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="generator" content="vistalume">
+)html";
+
+const std::string_view kPageBody = R"html(<style>
+body { font: 15px/1.4 system-ui, sans-serif; margin: 1.5em; color: #1d1d1f; background: #f4f4f6; }
+h1 { font-size: 1.3em; margin: 0 0 0.8em; }
+h2 { font-size: 1.05em; margin: 1.2em 0 0.4em; }
+ul.problems { padding-left: 1.2em; font-family: ui-monospace, monospace; font-size: 0.9em; }
+ul.problems li.error { color: #b00020; }
+ul.problems li.warning { color: #8a5a00; }
+.figure { display: grid; grid-template-columns: 6em minmax(8em, 26em) auto; gap: 0.3em 1em; align-items: center; }
+.bar { height: 0.9em; background: #dcdce2; border-radius: 3px; overflow: hidden; }
+.bar > div { height: 100%; background: #5a4fcf; }
+.bar.over > div { background: #b00020; }
+figure { margin: 1.2em 0; }
+canvas { display: block; image-rendering: pixelated; max-width: 100%; }
+.toggles { display: flex; flex-wrap: wrap; gap: 0.4em 1.2em; margin-top: 0.4em; }
+.toggles fieldset { border: 1px solid #c8c8d0; border-radius: 4px; padding: 0.2em 0.6em; }
+.toggles legend { font-size: 0.85em; }
+.toggles label { margin-right: 0.6em; white-space: nowrap; }
+code { font-family: ui-monospace, monospace; }
+@media print {
+  body { background: white; margin: 0; }
+  .toggles { display: none; }
+  figure { break-inside: avoid; }
+}
+body.shot { margin: 0; background: #000; overflow: hidden; }
+body.shot > :not(main), body.shot .toggles { display: none; }
+body.shot figure { margin: 0; }
+</style>
+</head>
+<body>
+<h1 id="heading">vistalume preview</h1>
+<noscript><p>This page draws the screens with JavaScript: allow scripts for this file to see them.</p></noscript>
+<section id="problems"></section>
+<section id="memory"></section>
+<main id="screens"></main>
+)html";
+
+const std::string_view kPageScript = R"js("use strict";
+(() => {
+  const kRowBytes = 52, kRows = 30, kGlyphBytes = 8;
+  const kWidth = kRowBytes * 8, kScreenHeight = kRows * 8;
+  // Colour indices, as the PNG's palette orders them.
+  const kBackground = 0, kGlyph = 1, kRunTime = 2, kNoGlyph = 3, kGap = 4, kCaption = 5;
+  const shot = /(^|&)shot(&|$)/.test(location.hash.slice(1));
+  let data = vistalumeData;
+  const chosen = new Map();  // "SCREEN.SAMPLE" -> list, as toggled or named in the fragment
+
+  const binary = (value, digits) => value.toString(2).padStart(Math.max(digits, 1), "0");
+  const key = (screen, k) => screen.screen + "." + k;
+
+  function readFragment() {
+    for (const part of location.hash.slice(1).split("&")) {
+      const m = /^s(\d+)\.(\d+)=([01]{1,8})$/.exec(part);
+      if (m) chosen.set(m[1] + "." + m[2], parseInt(m[3], 2));
+    }
+  }
+
+  function writeFragment() {
+    const parts = location.hash.slice(1).split("&").filter(part => part && !/^s\d+\.\d+=/.test(part));
+    for (const screen of data.screens) {
+      screen.samples.forEach((sample, k) => {
+        if (chosen.has(key(screen, k))) parts.push(`s${key(screen, k)}=${binary(choice(screen, k), sample.pins.length)}`);
+      });
+    }
+    history.replaceState(null, "", "#" + parts.join("&"));
+    document.body.dataset.states = location.hash;
+  }
+
+  function choice(screen, k) {
+    const list = chosen.get(key(screen, k));
+    return list !== undefined && list < screen.samples[k].lists.length ? list : screen.choice[k];
+  }
+
+  // The cells as the device keeps them: the screen's runs, then the chosen
+  // list's runs of each sample in order. -1 blank, -2 the device's, else a byte.
+  function compose(screen) {
+    const cells = new Int16Array(kRowBytes * kRows).fill(-1);
+    const apply = runs => {
+      for (const [row, col, run] of runs) run.forEach((cell, k) => { cells[row * kRowBytes + col + k] = cell; });
+    };
+    apply(screen.runs);
+    screen.samples.forEach((sample, k) => apply(sample.lists[choice(screen, k)]));
+    return cells;
+  }
+
+  function caption(screen) {
+    return screen.title + screen.samples.map((sample, k) =>
+      (k === 0 ? " when " : " ") + k + "=" + binary(choice(screen, k), sample.pins.length)).join("");
+  }
+
+  // The bits of pixel row y of a cell and their colour.
+  function cellRow(cell, font, y) {
+    if (cell === -1) return [0, kBackground];
+    if (cell === -2) return [data.runTimePattern[y], kRunTime];
+    if (cell < 32 || cell > 127) return [data.noGlyphPattern[y], kNoGlyph];
+    return [font[(cell - 32) * kGlyphBytes + y], kGlyph];
+  }
+
+  function paintBits([bits, colour], background, row, x) {
+    for (let b = 0; b < 8; ++b) row[x + b] = bits & (0x80 >> b) ? colour : background;
+  }
+
+  // Row y of the band a screen takes in the PNG: its caption, then the screen.
+  function paintRow(cells, text, y, row) {
+    if (y < data.captionHeight) {
+      row.fill(kGap);
+      if (y === 0 || y > kGlyphBytes) return;
+      for (let k = 0; k < Math.min(text.length, kRowBytes); ++k) {
+        const [bits, colour] = cellRow(text.charCodeAt(k), data.captionFont, y - 1);
+        paintBits([bits, colour === kGlyph ? kCaption : colour], kGap, row, k * 8);
+      }
+      return;
+    }
+    const sy = y - data.captionHeight;
+    for (let col = 0; col < kRowBytes; ++col) {
+      paintBits(cellRow(cells[(sy >> 3) * kRowBytes + col], data.font, sy & 7), kBackground, row, col * 8);
+    }
+  }
+
+  function draw(canvas, screen) {
+    const scale = data.scale, height = data.captionHeight + kScreenHeight;
+    canvas.width = kWidth * scale;
+    canvas.height = height * scale;
+    const context = canvas.getContext("2d");
+    const image = context.createImageData(canvas.width, canvas.height);
+    const cells = compose(screen), text = caption(screen), row = new Uint8Array(kWidth);
+    let at = 0;
+    for (let y = 0; y < height; ++y) {
+      paintRow(cells, text, y, row);
+      for (let ky = 0; ky < scale; ++ky) {
+        for (let x = 0; x < kWidth; ++x) {
+          const [r, g, b] = data.palette[row[x]];
+          for (let kx = 0; kx < scale; ++kx) {
+            image.data[at++] = r; image.data[at++] = g; image.data[at++] = b; image.data[at++] = 255;
+          }
+        }
+      }
+    }
+    context.putImageData(image, 0, 0);
+    canvas.title = text;
+    canvas.dataset.caption = text;
+  }
+
+  function element(tag, attributes = {}, ...children) {
+    const node = document.createElement(tag);
+    for (const [name, value] of Object.entries(attributes)) node.setAttribute(name, value);
+    node.append(...children);
+    return node;
+  }
+
+  // One toggle per pin, the first pin the leftmost digit of "when".
+  function toggles(screen, redraw) {
+    const box = element("div", {class: "toggles"});
+    screen.samples.forEach((sample, k) => {
+      const digits = sample.pins.length;
+      const legend = element("legend");
+      const set = element("fieldset", {}, legend);
+      const show = () => { legend.textContent = `sample ${k}: when ${binary(choice(screen, k), digits)}`; };
+      sample.pins.forEach((pin, i) => {
+        const bit = 1 << (digits - 1 - i);
+        const input = element("input", {type: "checkbox", "data-pin": `${key(screen, k)}.${i}`});
+        input.checked = (choice(screen, k) & bit) !== 0;
+        input.addEventListener("change", () => {
+          chosen.set(key(screen, k), input.checked ? choice(screen, k) | bit : choice(screen, k) & ~bit);
+          writeFragment();
+          show();
+          redraw();
+        });
+        set.append(element("label", {}, input, ` pin ${pin}`));
+      });
+      show();
+      box.append(set);
+    });
+    return box;
+  }
+
+  function problems() {
+    const section = document.getElementById("problems");
+    section.replaceChildren();
+    const items = [...data.errors.map(p => ["error", p]), ...data.warnings.map(p => ["warning", p])];
+    if (items.length === 0) return;
+    section.append(element("h2", {}, data.errors.length ? "Errors" : "Warnings"),
+                   element("ul", {class: "problems"}, ...items.map(([kind, {line, text}]) =>
+                     element("li", {class: kind, "data-line": line}, text))));
+  }
+
+  function memory() {
+    const section = document.getElementById("memory");
+    section.replaceChildren();
+    if (data.memory.length === 0) return;
+    const grid = element("div", {class: "figure"});
+    for (const {name, used, size} of data.memory) {
+      const fill = element("div", {style: `width: ${Math.min(100, used / size * 100)}%`});
+      grid.append(element("span", {}, name),
+                  element("div", {class: used > size ? "bar over" : "bar", role: "meter", "aria-valuenow": used,
+                                  "aria-valuemin": 0, "aria-valuemax": size}, fill),
+                  element("span", {}, `${used} of ${size} bytes used (${size - used} bytes free)`));
+    }
+    section.append(element("h2", {}, "Memory"), grid);
+  }
+
+  function screens() {
+    const main = document.getElementById("screens");
+    main.replaceChildren();
+    const drawn = [];
+    for (const screen of data.screens) {
+      const canvas = element("canvas");
+      const redraw = () => drawn.filter(([other]) => other.screen === screen.screen).forEach(([s, c]) => draw(c, s));
+      drawn.push([screen, canvas]);
+      const figure = element("figure", {}, canvas, toggles(screen, redraw));
+      if (shot) figure.style.marginBottom = data.gap * data.scale + "px";
+      main.append(figure);
+      draw(canvas, screen);
+    }
+  }
+
+  function render() {
+    document.getElementById("heading").textContent = "vistalume preview: " + data.name;
+    problems();
+    memory();
+    screens();
+    document.body.dataset.version = data.version;
+    document.body.dataset.states = location.hash;
+  }
+
+  // A test's click on a toggle: "click=SCREEN.SAMPLE.PIN" in the fragment.
+  function clickAsked() {
+    const asked = /(^|&)click=(\d+\.\d+\.\d+)(&|$)/.exec(location.hash.slice(1));
+    if (asked) document.querySelector(`input[data-pin="${asked[2]}"]`)?.click();
+  }
+
+  window.vistalumePreview = update => {
+    if (update.version === data.version) return;
+    data = update;
+    render();
+  };
+
+  if (shot) document.body.classList.add("shot");
+  readFragment();
+  render();
+  clickAsked();
+  if (vistalumeFollow) {
+    const load = () => {
+      const script = document.createElement("script");
+      script.src = vistalumeFollow + "?" + Date.now();
+      script.onload = script.onerror = () => script.remove();
+      document.head.append(script);
+    };
+    load();
+    setInterval(load, 250);
+  }
+})();
+)js";
+
+}  // namespace vl

@@ -1,0 +1,229 @@
+"use strict";
+// The editor of the web page: the text with its lines numbered, the
+// language highlighted and the findings marked; the screens redrawn through
+// the preview page's script (vistalumePreview) from what the core makes of
+// the text; files opened and saved; the text kept in the browser.
+(() => {
+  const web = vistalumeWeb;
+  const kStore = "vistalume-web";
+  const kPause = 150;  // ms after the last keystroke
+  const kKeywords = ["timeout", "sample", "when", "write", "clear", "screen", "control", "manual", "notify", "always"];
+  const $ = id => document.getElementById(id);
+  const source = $("source"), highlight = $("highlight"), lines = $("lines");
+  const testing = new URLSearchParams(location.hash.slice(1));
+
+  let core = null;
+  let name = web.name;
+  let findings = vistalumeData;  // what the last drawing listed
+  let opened = web.text;  // the text as last opened, to ask before it is lost
+  let timer = 0;
+
+  // Which page's file the kept text was edited from: a page made with
+  // another file opens with that one.
+  const origin = web.name + "\n" + web.text;
+
+  const escaped = text => text.replace(/[&<>"]/g, c => ({"&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;"}[c]));
+
+  // Words the text defines as symbols ("NAME = ..."), which it then uses.
+  const symbols = text => new Set([...text.matchAll(/^\s*([^\s"#=]+)\s*=/gm)].map(m => m[1]));
+
+  function wordClass(word, defined) {
+    if (defined.has(word)) return "symbol";
+    if (/^[-+]?(0x[0-9a-f]+|0b[01]+|\d+)$/i.test(word)) return "number";
+    if (kKeywords.some(keyword => word.startsWith(keyword))) return "keyword";
+    return "";
+  }
+
+  // A line as spans: texts in quotes (a "#" in one is part of it), a
+  // comment to the line's end, words and the "=" of a definition.
+  function paintLine(line, defined) {
+    let html = "";
+    for (const [token, text, comment, word] of line.matchAll(/("[^"]*"?)|(#.*)|([^\s"#=]+)|\s+|=/g)) {
+      const kind = text ? "string" : comment ? "comment" : word ? wordClass(word, defined) : token === "=" ? "symbol" : "";
+      html += kind ? `<span class="${kind}">${escaped(token)}</span>` : escaped(token);
+    }
+    return html;
+  }
+
+  // The findings by line: the worse kind and every message.
+  function marks() {
+    const byLine = new Map();
+    const add = kind => ({line, text}) => {
+      if (line < 1) return;
+      const mark = byLine.get(line) ?? {kind, texts: []};
+      if (kind === "error") mark.kind = kind;
+      mark.texts.push(text);
+      byLine.set(line, mark);
+    };
+    findings.errors.forEach(add("error"));
+    findings.warnings.forEach(add("warning"));
+    return byLine;
+  }
+
+  function paintText() {
+    const text = source.value, defined = symbols(text), byLine = marks();
+    const textLines = text.split("\n");
+    highlight.innerHTML = textLines.map((line, k) => {
+      const mark = byLine.get(k + 1), painted = paintLine(line, defined);
+      return mark ? `<span class="${mark.kind}">${painted || " "}</span>` : painted;
+    }).join("\n") + "\n";
+    lines.innerHTML = textLines.map((line, k) => {
+      const mark = byLine.get(k + 1);
+      return mark ? `<span class="${mark.kind}" title="${escaped(mark.texts.join("\n"))}">${k + 1}</span>` : k + 1;
+    }).join("\n");
+  }
+
+  function showCaret() {
+    const before = source.value.slice(0, source.selectionStart).split("\n");
+    $("caret").textContent = `line ${before.length}, column ${before[before.length - 1].length + 1}`;
+  }
+
+  function keep() {
+    try {
+      localStorage.setItem(kStore, JSON.stringify({origin, name, text: source.value}));
+    } catch {
+      // Storage refused (a private window, a browser's setting for files): the page works without it.
+    }
+  }
+
+  function kept() {
+    try {
+      const saved = JSON.parse(localStorage.getItem(kStore));
+      return saved && saved.origin === origin && typeof saved.text === "string" ? saved : null;
+    } catch {
+      return null;
+    }
+  }
+
+  function redraw() {
+    clearTimeout(timer);
+    if (!core) return;
+    const data = JSON.parse(core.page(source.value, web.scale));
+    data.name = name;
+    findings = data;
+    vistalumePreview(data);
+    paintText();
+    $("download-image").disabled = data.errors.length > 0;
+    document.body.dataset.drawn = data.version;
+  }
+
+  function replaceText(text, newName) {
+    source.value = text;
+    name = newName;
+    opened = text;
+    paintText();
+    showCaret();
+    redraw();
+    keep();
+  }
+
+  // Whether the text in the editor may go: unchanged since it was opened,
+  // empty, or the user says so.
+  const mayReplace = question => source.value === opened || source.value === "" || confirm(question);
+
+  const stem = () => name.replace(/\.[^.]*$/, "") || "vistalume";
+
+  function download(bytes, fileName, type) {
+    // A test reads the bytes from the page: a headless browser's download
+    // would never end.
+    if (testing.has("type")) {
+      document.body.dataset.download = Array.from(bytes, b => b.toString(16).padStart(2, "0")).join("");
+      return;
+    }
+    const url = URL.createObjectURL(new Blob([bytes], {type}));
+    const link = Object.assign(document.createElement("a"), {href: url, download: fileName});
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+
+  async function open(file) {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    core.name(file.name);
+    const text = core.opened(bytes);
+    // Firmware, or an image that cannot be read: why, as convert says it.
+    if (text === "" && bytes.length > 0) {
+      alert(core.messages(bytes));
+      return;
+    }
+    if (mayReplace(`Open ${file.name}? The text in the editor will be lost.`)) replaceText(text, file.name);
+  }
+
+  function wire() {
+    source.addEventListener("input", () => {
+      paintText();
+      showCaret();
+      keep();
+      clearTimeout(timer);
+      timer = setTimeout(redraw, kPause);
+    });
+    for (const event of ["keyup", "click", "select", "focus"]) source.addEventListener(event, showCaret);
+    $("new").addEventListener("click", () => {
+      if (confirm("Start a new, empty configuration? The text in the editor will be lost.")) replaceText("", "");
+    });
+    $("open").addEventListener("change", event => {
+      if (core && event.target.files.length) open(event.target.files[0]);
+      event.target.value = "";
+    });
+    $("download-text").addEventListener("click", () => {
+      download(new TextEncoder().encode(source.value), stem() + ".conf", "text/plain");
+      opened = source.value;
+    });
+    $("download-image").addEventListener("click", () => {
+      const image = core?.image(source.value);
+      if (image?.length) download(image, stem() + ".bin", "application/octet-stream");
+    });
+    for (const example of web.examples) {
+      const button = Object.assign(document.createElement("button"), {type: "button", textContent: example.name});
+      button.addEventListener("click", () => {
+        if (mayReplace(`Open the example ${example.name}? The text in the editor will be lost.`)) {
+          replaceText(example.text, example.name);
+        }
+      });
+      $("examples").append(button);
+    }
+    // A finding listed under the screens takes the caret to its line.
+    $("problems").addEventListener("click", event => {
+      const line = Number(event.target.closest("li")?.dataset.line);
+      if (!(line > 0)) return;
+      const at = source.value.split("\n").slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+      source.focus();
+      source.setSelectionRange(at, at);
+      showCaret();
+    });
+  }
+
+  // A test's typing: "type=TEXT" in the fragment, typed once the core is
+  // ready; "download" then saves the image.
+  function typeAsked() {
+    if (!testing.has("type")) return;
+    source.value = testing.get("type");
+    source.dispatchEvent(new Event("input"));
+    setTimeout(() => {
+      if (testing.has("download")) $("download-image").click();
+      document.body.dataset.resources = performance.getEntriesByType("resource").length;
+      document.body.dataset.typed = "yes";
+    }, kPause * 2);
+  }
+
+  const saved = kept();
+  const first = web.examples[0] ?? {name: "", text: ""};
+  const start = saved ?? (web.name || web.text ? web : first);
+  source.value = start.text;
+  name = start.name;
+  opened = saved ? web.text : start.text;
+  wire();
+  paintText();
+  $("download-image").disabled = true;
+  const wasm = Uint8Array.from(atob(web.wasm), c => c.charCodeAt(0));
+  vistalumeCore(wasm).then(ready => {
+    core = ready;
+    redraw();
+    document.body.dataset.core = "ready";
+    typeAsked();
+  }, failure => {
+    document.body.dataset.core = "failed";
+    $("caret").textContent = "This browser could not start the page's WebAssembly: " + failure;
+  });
+})();
