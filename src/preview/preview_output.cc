@@ -40,7 +40,7 @@ bool is_html(std::string_view lead) {
 }  // namespace
 
 Failure check_replaceable(const std::string& name, OutputKind kind) {
-  if (names_standard_stream(name)) return std::nullopt;
+  if (is_dash(name)) return std::nullopt;
   FilePtr file(open_file(name, "rb"));
   if (!file) return std::nullopt;  // not there yet, or the write says why not
   struct stat status;

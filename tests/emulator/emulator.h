@@ -95,6 +95,9 @@ enum class Fault {
   // or lost: the transfer fails, and the component comes back anew.
   kRestartDone,
   kRestartLost,
+  // The component does the request's work, but its reply is lost: the
+  // transfer times out.
+  kDoneUnanswered,
 };
 
 // Every request of that kind, not only the first ones.
@@ -202,6 +205,9 @@ class Device {
   uint32_t address_ = 0;
   size_t page_size_ = kPageSize;
   std::vector<uint8_t> page_buffer_ = std::vector<uint8_t>(kPageSize, 0xFF);
+  // The words of the buffer filled since the page was last programmed: the
+  // chip's buffer takes each word once.
+  std::vector<bool> page_filled_ = std::vector<bool>(kPageSize / 2, false);
 };
 
 class Emulator {
@@ -267,6 +273,9 @@ class Emulator {
 // What the tool prints about the emulated devices, for the tests' expectations.
 inline const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 inline const std::string kTenDots = "..........";
+
+// Intel HEX for bytes at address, in data records of 16 bytes.
+std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address);
 
 // The two lines of an upload to a log: writing and reading back, each
 // ended by "OK". label is "application" or "font".
