@@ -126,15 +126,13 @@ std::span<const CommandSpec> command_table() { return kCommands; }
 
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 Failure run_help(const Invocation& invocation) {
   if (invocation.arguments.empty()) {
-    print(help_text(command_table()));
+    print_output(help_text(command_table()));
     return {};
   }
   // The word names a command: select_command made sure of it.
-  print(command_help(*find_command(invocation.arguments[0])));
+  print_output(command_help(*find_command(invocation.arguments[0])));
   return {};
 }
 

@@ -163,6 +163,24 @@ Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& i
   return std::move(*paged);
 }
 
+// The firmware the command leaves running, named once, at its end: on
+// standard output, where a script reads it, or on standard error where data
+// went to standard output. It came back whatever it answers, so a failure
+// to name it is only a warning.
+Failure identified(const Session& session, bool on_output = true) {
+  Result<std::string> text = session.identification();
+  if (!text) {
+    print_warning(text.error());
+    return {};
+  }
+  if (on_output) {
+    print_output(*text + "\n");
+  } else {
+    print_text(*text + "\n");
+  }
+  return {};
+}
+
 // Nothing was written: the device is left where it was found.
 Error nothing_written(Session& session, Bootloader& bootloader, bool found_in_bootloader, Error error) {
   if (!found_in_bootloader) {
@@ -189,7 +207,8 @@ Failure write_and_start(Session& session, Bootloader& bootloader, const PagedIma
   if (verifying) {
     if (Failure failure = verify(bootloader, paged, what, session.place())) return failure;
   }
-  return session.start_application(bootloader, "; the " + what + " was written");
+  if (Failure failure = session.start_application(bootloader, "; the " + what + " was written")) return failure;
+  return identified(session);
 }
 
 // The page after the font's is read: firmware there is larger than 16 KiB.
@@ -387,7 +406,7 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
   if (!*held || !std::ranges::equal((*held)->bytes, image))
     return Error("the device restarted without storing the configuration");
   print_note("the device restarted before it answered; reading it back shows that the configuration was stored");
-  return back;
+  return back ? back : identified(session);
 }
 
 // The first time a configuration is stored to a device (every time for one
@@ -397,6 +416,7 @@ Failure keep_configuration(Session& session) {
   const std::optional<std::string>& serial = session.device().usb.serial;
   if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
   const bool found_in_bootloader = session.in_bootloader();
+  print_note("keeping what the device holds before the first store: reading it through the bootloader");
   Result<Bootloader> bootloader = session.bootloader("Reading from");
   if (!bootloader) return bootloader.error();
   Failure kept = keep_stored_configuration(*bootloader, session.device());
@@ -436,7 +456,10 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
     return not_stored(*sending.failure, session->usb_timeout() * kAttempts);
   }
   print_text("ok\n");
-  return session->firmware_returns(session->device().usb.address, "; the configuration was stored");
+  if (Failure failure = session->firmware_returns(session->device().usb.address, "; the configuration was stored")) {
+    return failure;
+  }
+  return identified(*session);
 }
 
 // The bytes of the file, refused when it plainly holds something else.
@@ -502,15 +525,22 @@ Failure run_save(const Invocation& invocation) {
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;
-  std::FILE* identification = is_dash(request->file) ? stderr : stdout;
-  Failure back = session->start_application(*bootloader, "", identification);
-  return saved ? saved : back;
+  Failure back = session->start_application(*bootloader);
+  if (saved || back) return saved ? saved : back;
+  return identified(*session, !is_dash(request->file));
 }
 
 Failure run_identify(const Invocation& invocation) {
   Result<Session> session = Session::open(invocation.options, invocation.need);
   if (!session) return session.error();
-  return session->identify(stdout);
+  if (session->in_bootloader()) {
+    print_text(kBootloaderBanner);
+    return {};
+  }
+  Result<std::string> text = session->identification();
+  if (!text) return text.error();
+  print_output(*text + "\n");
+  return {};
 }
 
 Failure run_boot(const Invocation& invocation) {
@@ -526,7 +556,8 @@ Failure run_boot(const Invocation& invocation) {
 Failure run_reset(const Invocation& invocation) {
   Result<Session> session = Session::open(invocation.options, invocation.need);
   if (!session) return session.error();
-  return session->reset();
+  if (Failure failure = session->reset()) return failure;
+  return identified(*session);
 }
 
 Failure run_list(const Invocation&) {
@@ -536,8 +567,7 @@ Failure run_list(const Invocation&) {
     print_text("no device attached\n");
     if (std::string hint = absence_hint(); !hint.empty()) print_hint(hint);
   }
-  for (const Attached& device : *attached) std::printf("%s\n", describe(device).c_str());
-  std::fflush(stdout);
+  for (const Attached& device : *attached) print_output(describe(device) + "\n");
   if (std::ranges::any_of(*attached, [](const Attached& device) {
         return device.usb.unreadable && device.usb.unreadable->denied();
       })) {

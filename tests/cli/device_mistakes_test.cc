@@ -143,7 +143,7 @@ TEST(StandardOutput, IdentifyOntoAFullDiskFails) {
   emulator.add_device(Mode::kFirmware);
   emulator::RunResult result = emulator.run_program("/bin/sh", {"-c", "exec \"$0\" identify > /dev/full", VL_TOOL});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: could not write to standard output\n");
+  EXPECT_EQ(result.err, "standard output: No space left on device\n");
 }
 
 // /dev/stdout is the stream the shell gave, written where it stands: what

@@ -230,16 +230,18 @@ TEST_F(ConfigureTest, ReadsStandardInput) {
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
+// The firmware is named once, when the run is done with it: a script that
+// reads standard output gets one line.
 TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
   Device& device = attach(kBootloader);
   RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kIdentification + "\n" + kIdentification + "\n");
+  EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + "Resetting device.\n" + flashing() +
                             "ok\nResetting device.\n");
   EXPECT_EQ(device.requests(),
             (std::vector<Request>{out_request(kBootloader, kConnect), out_request(kBootloader, kDisconnect),
-                                  kIdentifyRequest, out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
+                                  out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
                                   kIdentifyRequest}));
   EXPECT_EQ(device.configuration(), image_bytes());
 }
