@@ -146,15 +146,30 @@ class WebPage : public Browser {
   static std::string typing(const std::string& text) { return "type=" + percent_encoded(text); }
 };
 
+// The picture's leftmost columns, as a window that narrow shows them.
+Pixels cut(const Pixels& picture, uint32_t width) {
+  if (width == 0 || width >= picture.width) return picture;
+  Pixels left{width, picture.height, {}};
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    const auto row = picture.rgb.begin() + y * picture.width * 3;
+    left.rgb.insert(left.rgb.end(), row, row + width * 3);
+  }
+  return left;
+}
+
 // The screens as the page draws them, in its screenshot mode ("shot" in the
 // fragment: nothing but the screens, stacked as in the picture), against
-// the PNG of the same states at the same scale.
+// the PNG of the same states at the same scale. A window too narrow for the
+// page's scale shows the screens at the largest whole scale that fits, and
+// never below one pixel per font pixel: then the picture at scale 1, cut at
+// the window's edge.
 TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
   const struct {
     const char* name;
     std::vector<std::string> page;  // the arguments that make the page
     std::string fragment;
     std::vector<std::string> picture;  // those of the PNG that shows the same
+    uint32_t window_width = 0;  // the picture's when 0
   } cases[] = {
       {"every screen as it starts", {"example.conf"}, "", {"example.conf"}},
       {"states from the fragment", {"example.conf"}, "s1.0=11", {"example.conf", "--when", "0=11"}},
@@ -166,6 +181,8 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
        {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin"}, "s1.0=11",
        {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin", "--when", "0=11"}},
       {"a larger example at scale 1", {"arcade.conf", "--scale", "1"}, "", {"arcade.conf", "--scale", "1"}},
+      {"a window of 400 pixels", {"arcade.conf"}, "", {"arcade.conf", "--scale", "1"}, 400},
+      {"scale 3 in a window that has room for 2", {"example.conf", "--scale", "3"}, "", {"example.conf"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> page = {"preview"}, picture = {"preview"};
@@ -175,7 +192,7 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
     picture.insert(picture.end(), {"--png", "want.png"});
     ASSERT_EQ(tool(page).status, 0) << c.name;
     ASSERT_EQ(tool(picture).status, 0) << c.name;
-    const Pixels want = decode_png(workspace_.path("want.png"));
+    const Pixels want = cut(decode_png(workspace_.path("want.png")), c.window_width);
     ASSERT_GT(want.width, 0u) << c.name;
     const Pixels shown = screenshot_showing("page.html", "shot&" + c.fragment, want);
     EXPECT_EQ(shown.width, want.width) << c.name;
