@@ -32,6 +32,9 @@ figure { overflow-x: auto; }
 .toggles fieldset { border: 1px solid #c8c8d0; border-radius: 4px; padding: 0.2em 0.6em; }
 .toggles legend { font-size: 0.85em; }
 .toggles label { margin-right: 0.6em; white-space: nowrap; }
+.toggles .brought { align-self: center; font-size: 0.85em; color: #4a4a56; }
+ul.controls { margin: 0.2em 0; padding-left: 1.2em; }
+#controls p { margin: 0.2em 0; }
 code { font-family: ui-monospace, monospace; }
 @media print {
   body { background: white; margin: 0; }
@@ -48,6 +51,7 @@ body.shot figure { margin: 0; }
 <noscript><p>This page draws the screens with JavaScript: allow scripts for this file to see them.</p></noscript>
 <section id="problems"></section>
 <section id="memory"></section>
+<section id="controls"></section>
 <main id="screens"></main>
 )html";
 
@@ -256,12 +260,31 @@ const std::string_view kPageScript = R"js("use strict";
 
   function figureFor(what, screen) {
     const canvas = element("canvas", {width: kWidth, height: data.captionHeight + kScreenHeight});
-    const figure = element("figure", {}, canvas, toggles(screen, () => redraw(screen)));
+    const box = toggles(screen, () => redraw(screen));
+    const pins = pinsOf(screen);
+    box.prepend(element("span", {class: "brought"}, pins.length ? "brought up by " + pins.join(", ") : "no pin brings it up"));
+    const figure = element("figure", {}, canvas, box);
     label(canvas, screen);
     stale.set(canvas, screen);
     observer?.observe(canvas);
     return {what, figure, canvas, screen};
   }
+
+  // The timeout, and which pin brings up which screens.
+  function controls() {
+    const section = document.getElementById("controls");
+    section.replaceChildren();
+    if (data.timeout === null) return;
+    const lines = data.controls.map(({pin, mode, screens}) =>
+      element("li", {}, `pin ${pin} (${mode}): ${screens.length === 1 ? "screen" : "screens"} ${screens.join(", ")}`));
+    section.append(element("h2", {}, "Controls"),
+                   element("p", {}, `timeout ${data.timeout}`, lines.length ? "" : "; no pin brings up a screen"),
+                   ...(lines.length ? [element("ul", {class: "controls"}, ...lines)] : []));
+  }
+
+  // The pins that bring a screen up, beside its toggles.
+  const pinsOf = screen => data.controls.filter(({screens}) => screens.includes(screen.screen))
+    .map(({pin, mode}) => `pin ${pin} (${mode})`);
 
   function screens() {
     const look = JSON.stringify([data.font, data.captionFont, data.palette, data.runTimePattern,
@@ -270,7 +293,7 @@ const std::string_view kPageScript = R"js("use strict";
     for (const old of look === shownLook ? previous : []) kept.set(old.what, [...kept.get(old.what) ?? [], old]);
     let fresh = false;
     shown = data.screens.map(screen => {
-      const what = JSON.stringify(screen), old = kept.get(what)?.shift();
+      const what = JSON.stringify([screen, pinsOf(screen)]), old = kept.get(what)?.shift();
       fresh ||= !old;
       return old ?? figureFor(what, screen);
     });
@@ -296,6 +319,7 @@ const std::string_view kPageScript = R"js("use strict";
     document.getElementById("heading").textContent = "vistalume preview: " + data.name;
     problems();
     memory();
+    controls();
     screens();
     document.body.dataset.version = data.version;
     document.body.dataset.states = location.hash;
