@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devtools.h"
 #include "process.h"
 #include "workspace.h"
 
@@ -78,37 +80,42 @@ class Browser : public testing::Test {
 
   RunResult tool(std::vector<std::string> args) { return workspace_.run(args); }
 
-  std::vector<std::string> chromium(const std::vector<std::string>& flags, const std::string& page,
-                                    const std::string& fragment) {
-    std::vector<std::string> argv = {"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
-                                     "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                                     "--force-color-profile=srgb", "--virtual-time-budget=3000",
-                                     // Any request the page made would fail, and show.
-                                     "--host-resolver-rules=MAP * ~NOTFOUND"};
-    argv.insert(argv.end(), flags.begin(), flags.end());
-    argv.push_back(file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment));
-    return argv;
+  // One browser for every look a test takes.
+  DevTools& browser() {
+    if (!browser_) {
+      browser_.emplace(workspace_.dir(),
+                       std::vector<std::string>{"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
+                                                "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                                "--force-color-profile=srgb",
+                                                // Any request the page made would fail, and show.
+                                                "--host-resolver-rules=MAP * ~NOTFOUND"});
+    }
+    return *browser_;
   }
 
-  // The page's window, exactly as large as the picture, as a PNG file.
+  std::string url(const std::string& page, const std::string& fragment) {
+    return file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment);
+  }
+
+  // What the page says once its screens in view are drawn, and, where the
+  // fragment types into the web page, once it has typed.
+  static std::string done(const std::string& fragment) {
+    const std::string shown = "document.body?.dataset.shown === document.body?.dataset.version";
+    return fragment.find("type=") == std::string::npos ? shown : shown + " && document.body.dataset.typed === 'yes'";
+  }
+
+  // The page's window, exactly as large as the picture.
   Pixels screenshot(const std::string& page, const std::string& fragment, const Pixels& size) {
-    const std::string shot = workspace_.path("shot.png");
-    std::filesystem::remove(shot);
-    const std::string window = "--window-size=" + std::to_string(size.width) + "," + std::to_string(size.height);
-    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({window, "--screenshot=" + shot}, page, fragment)), 0);
-    return decode_png(shot);
+    return browser().screenshot(url(page, fragment), size.width, size.height, done(fragment)).value_or(Pixels{});
   }
 
   std::string dom(const std::string& page, const std::string& fragment) {
-    const std::string out = workspace_.path("dom.html");
-    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({"--dump-dom"}, page, fragment), out), 0);
-    return read_whole(out);
+    return browser().dom(url(page, fragment), done(fragment)).value_or("");
   }
 
-  // On a loaded machine Chromium may dump or shoot the page before the page
-  // has run, an empty document: the look is taken again until it shows what
-  // the test expects, or a generous minute has passed, and the test asserts
-  // on the last one.
+  // A watched page shows a save at its next look for the script beside it:
+  // the look is taken again until it shows what the test expects, or a
+  // generous minute has passed, and the test asserts on the last one.
   static constexpr std::chrono::seconds kPatience{60};
 
   std::string dom_showing(const std::string& page, const std::string& fragment,
@@ -131,6 +138,7 @@ class Browser : public testing::Test {
   }
 
   Workspace workspace_;
+  std::optional<DevTools> browser_;
 };
 
 // The web page needs the core built for WebAssembly, and a browser.
