@@ -28,7 +28,7 @@ constexpr int kStandardError = 2;
 // /dev/stdout anew would truncate a file that the shell appends to, and
 // fails for a pipe where /proc is missing.
 std::optional<int> standard_stream(const std::string& filename) {
-  if (names_standard_stream(filename) || filename == "/dev/stdout") return kStandardOutput;
+  if (is_dash(filename) || filename == "/dev/stdout") return kStandardOutput;
   if (filename == "/dev/stderr") return kStandardError;
   constexpr std::string_view kNumbered = "/dev/fd/";
   if (!filename.starts_with(kNumbered)) return std::nullopt;
@@ -63,7 +63,7 @@ bool read_all(std::FILE* in, std::vector<uint8_t>& data, size_t most) {
 Result<std::vector<uint8_t>> read_up_to(const std::string& filename, size_t most) {
   errno = 0;
   std::vector<uint8_t> data;
-  if (names_standard_stream(filename)) {
+  if (is_dash(filename)) {
     use_binary_mode(stdin);
     if (!read_all(stdin, data, most)) return system_error(filename, errno);
     return data;
@@ -116,9 +116,18 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
   return read_up_to(filename, most);
 }
 
-bool names_standard_stream(std::string_view filename) { return filename == "-"; }
+std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filename, size_t most) {
+  if (is_inherited_stream(filename)) return std::nullopt;
+  bool not_regular = false;
+  FilePtr file(open_regular_file(filename, not_regular));
+  std::vector<uint8_t> data;
+  if (!file || !read_all(file.get(), data, most)) return std::nullopt;
+  return data;
+}
 
-bool is_standard_stream(const std::string& filename) { return standard_stream(filename).has_value(); }
+bool is_dash(std::string_view filename) { return filename == "-"; }
+
+bool is_inherited_stream(const std::string& filename) { return standard_stream(filename).has_value(); }
 
 Failure write_file(const std::string& filename, std::span<const uint8_t> data) {
   std::optional<int> stream = standard_stream(filename);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ inline constexpr size_t kMaxFileBytes = size_t{64} << 20;
 
 // Whether a file name is "-", which stands for standard input where a file
 // is read and standard output where one is written. Only "-" itself: after
-// "--" a name such as "-x.conf" is a file.
-bool names_standard_stream(std::string_view filename);
+// "--" a name such as "-x.conf" is a file. (is_inherited_stream below also
+// takes /dev/stdout and the like.)
+bool is_dash(std::string_view filename);
 
 // The bytes of a file; "-" means standard input, read to its end. A file
 // larger than kMaxFileBytes is refused as too large.
@@ -31,6 +33,10 @@ Result<std::vector<uint8_t>> read_regular_file(const std::string& filename);
 // At most the first `most` bytes of a file, to see what it holds without
 // reading all of it.
 Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t most);
+// The same of a file that is about to be replaced: nothing where the name
+// leads nowhere, to anything but a regular file (which is written in place,
+// never looked at), or to a file that cannot be read.
+std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filename, size_t most);
 
 // Replaces the file whole or not at all: the data goes to a temporary file
 // in the same directory, reaches the disk, and is then renamed over the
@@ -43,9 +49,9 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
 // already has, written where they stand.
 Failure write_file(const std::string& filename, std::span<const uint8_t> data);
 
-// Whether write_file takes the name for a stream the process already has:
+// Whether write_file takes the name for a stream the process inherited:
 // "-", /dev/stdout, /dev/stderr, /dev/fd/N.
-bool is_standard_stream(const std::string& filename);
+bool is_inherited_stream(const std::string& filename);
 
 // Makes `copy` a copy of the regular file `original`, whole or not at all as
 // write_file does, with the original's mode, owner and group, whatever its

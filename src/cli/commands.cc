@@ -87,7 +87,7 @@ const CommandSpec& help_command() { return kCommands[std::size(kCommands) - 1]; 
 // 0 when a single word is a file to configure from: "-" or a file that can
 // be read; otherwise why not, as an errno value. A directory is no file.
 int file_error(const std::string& path) {
-  if (names_standard_stream(path)) return 0;
+  if (is_dash(path)) return 0;
   std::FILE* file = open_file(path, "rb");
   if (!file) return errno;
   struct stat status;

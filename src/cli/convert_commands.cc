@@ -1,8 +1,7 @@
 #include "cli/convert_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,9 +25,8 @@ namespace {
 // file of any size is looked at no further than one byte past the
 // replacement.
 bool holds_other_text(const std::string& name, std::span<const uint8_t> replacement) {
-  struct stat status;
-  if (is_standard_stream(name) || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  Result<std::vector<uint8_t>> start = read_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
+  std::optional<std::vector<uint8_t>> start =
+      regular_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
   return start && !start->empty() && !is_image(*start) && !std::ranges::equal(*start, replacement);
 }
 
@@ -42,7 +40,7 @@ std::vector<uint8_t> converted(const LoadedConfig& loaded, bool text) {
 }  // namespace
 
 bool writes_text(const std::string& output, bool input_is_image) {
-  if (!names_standard_stream(output)) {
+  if (!is_dash(output)) {
     if (has_suffix_ignoring_case(output, ".conf") || has_suffix_ignoring_case(output, ".txt")) return true;
     if (has_suffix_ignoring_case(output, ".bin")) return false;
   }
@@ -63,11 +61,11 @@ Failure keep_previous(const std::string& output, std::span<const uint8_t> replac
 Failure run_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   const std::string& output = invocation.arguments[1];
-  if (names_standard_stream(input)) print_text("Reading from stdin...\n");
+  if (is_dash(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
-  if (names_standard_stream(output)) print_text("Writing to stdout...\n");
+  if (is_dash(output)) print_text("Writing to stdout...\n");
 
   Result<LoadedConfig> loaded = load_configuration(*bytes);
   if (!loaded) return loaded.error();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,41 +36,74 @@ enum class Held { kConfig, kFirmware, kFont };
 constexpr const char* kHeldWords[] = {"config", "firmware", "font"};
 constexpr const char* kHeldNames[] = {"configuration", "firmware", "font"};
 
-// The configuration's image, the firmware or the font, as the command that
-// installs it takes it; none when no configuration is stored.
-Result<std::optional<std::vector<uint8_t>>> read_held(Bootloader& bootloader, Held kind) {
-  if (kind == Held::kConfig) return read_configuration(bootloader);
-  Result<std::vector<uint8_t>> read = Error("");
-  if (kind == Held::kFont) {
-    read = read_font(bootloader);
-  } else {
-    Progress reading("Reading application: ", " bytes...", kFlashEnd);
-    read = read_firmware(bootloader, [&reading](size_t done) { reading.update(done); });
-    reading.finish(read ? "OK" : "FAILED!");
-  }
-  if (!read) return read.error();
-  return std::optional(std::move(*read));
+Error without_keeping(Error error) {
+  error.hint = "--no-backup goes on without keeping it";
+  return error;
 }
 
-// Keeps what the device holds of that kind in a file of its own before it
-// is changed, and says where.
-Failure keep_held(Bootloader& bootloader, const Attached& device, Held kind) {
+// A damaged image, kept or saved all the same.
+Warning as_held(const Error& damage, size_t size, const std::string& done) {
+  return Warning(damage.message + "; it is " + done + " as the device holds it, all " + std::to_string(size) +
+                 " bytes of its EEPROM");
+}
+
+// Keeps bytes as what the device held of that kind, in a file of its own,
+// and says where; `about` follows the file's name.
+Failure keep_bytes(const Attached& device, Held kind, std::string_view extension, std::span<const uint8_t> bytes,
+                   const std::string& about = "") {
   const int k = static_cast<int>(kind);
-  Result<std::optional<std::vector<uint8_t>>> held = read_held(bootloader, kind);
-  if (held && !*held) {
+  Result<Kept> kept = keep(state_directory(), device.usb.serial.value_or(device.usb.place), kHeldWords[k], extension,
+                           bytes, std::time(nullptr));
+  if (!kept) return without_keeping(kept.error());
+  print_note(std::string("kept the device's ") + kHeldNames[k] + " as " + kept->path + about);
+  for (const std::string& removed : kept->removed) {
+    print_note("removed " + removed + ": of the " + kHeldNames[k] + " kept for this device, the first and the " +
+               std::to_string(kRecentKept) + " most recent stay");
+  }
+  print_warnings(kept->unremoved);
+  return {};
+}
+
+// The stored configuration, its bytes as the EEPROM holds them: damaged or
+// not, it is what a later configure could not bring back.
+Failure keep_stored_configuration(Bootloader& bootloader, const Attached& device) {
+  Result<std::optional<StoredImage>> held = read_configuration(bootloader);
+  if (!held) return without_keeping(held.error());
+  if (!*held) {
     print_note("the device held no configuration to keep");
     return {};
   }
-  Result<std::string> kept = held ? keep(state_directory(), device.usb.serial.value_or(device.usb.place),
-                                         kHeldWords[k], ".bin", **held)
-                                  : Result<std::string>(held.error());
-  if (!kept) {
-    Error error = kept.error();
-    error.hint = "--no-backup goes on without keeping it";
-    return error;
+  if (const std::optional<Error>& damage = (*held)->damage) {
+    print_warning(as_held(*damage, (*held)->bytes.size(), "kept"));
   }
-  print_note(std::string("kept the device's ") + kHeldNames[k] + " as " + *kept);
-  return {};
+  return keep_bytes(device, Held::kConfig, ".bin", (*held)->bytes);
+}
+
+// Where the pages hold any of the font's: "; it holds the font's pages
+// 0x4000-0x42FF too: ...".
+std::string font_within(const Region& pages) {
+  const uint32_t from = std::max(pages.address, kFontAddress);
+  const uint32_t to = std::min(pages.end(), kFontAddress + static_cast<uint32_t>(kFontBytes));
+  if (from >= to) return "";
+  return "; it holds the font's pages " + hex(from, 4) + "-" + hex(to - 1, 4) +
+         " too: restoring it puts the font back as it was";
+}
+
+// Keeps what the pages about to be written hold, 0xFF included, as the file
+// that writes back exactly those pages: the font as a font file, firmware as
+// Intel HEX, which says where its pages go wherever they lie (a binary would
+// go to 0, and one of three pages would be taken for a font).
+Failure keep_pages(const Attached& device, Held kind, const Region& held, bool found_in_bootloader) {
+  if (std::ranges::all_of(held.bytes, [](uint8_t byte) { return byte == 0xFF; })) {
+    print_note(std::string("the device held no ") + kHeldNames[static_cast<int>(kind)] + " to keep");
+    return {};
+  }
+  const std::string unfinished =
+      found_in_bootloader ? "; the device was found in its bootloader, so it may hold an unfinished upload" : "";
+  if (kind == Held::kFont) return keep_bytes(device, kind, ".bin", held.bytes, unfinished);
+  const std::string text = write_hex(held.bytes, held.address);
+  return keep_bytes(device, kind, ".hex", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+                    font_within(held) + unfinished);
 }
 
 // ---------------------------------------------------------------------------
@@ -107,20 +141,44 @@ Failure verify(Bootloader& bootloader, const PagedImage& paged, const std::strin
   return {};
 }
 
-// Writes the image through the bootloader, reads it back unless told not
-// to, and starts the application. Leaves the device in its bootloader when
-// anything was not written as sent.
-Failure write_and_start(Session& session, Bootloader& bootloader, const FlashImage& image, bool verifying) {
-  const std::string what = image.address == kFontAddress ? "font" : "application";
-  Result<PagedImage, BlockFailure> paged = read_pages(bootloader, image);
+// The label of an upload's progress.
+std::string what_of(const FlashImage& image) { return image.address == kFontAddress ? "font" : "application"; }
+
+// Reads what the image's pages hold: all of them where they are to be kept.
+Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping) {
+  std::optional<Progress> reading;
+  BlockProgress progress;
+  if (keeping) {
+    reading.emplace("Reading " + what_of(image) + ": ", " bytes...", paged_size(image));
+    progress = [&reading](size_t done) { reading->update(done); };
+  }
+  Result<PagedImage, BlockFailure> paged =
+      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, progress);
+  if (reading) reading->finish(paged ? "OK" : "FAILED!");
   if (!paged) {
     Error error("could not read the flash at " + hex(paged.error().address, 4) + ": " + paged.error().error.message);
-    error.also.emplace_back("nothing was written; " + whereabouts(session.place()));
-    return error;
+    return keeping ? without_keeping(error) : error;
   }
-  Progress writing("Updating " + what + ": ", " bytes transferred...", image.bytes.size());
+  return std::move(*paged);
+}
+
+// Nothing was written: the device is left where it was found.
+Error nothing_written(Session& session, Bootloader& bootloader, bool found_in_bootloader, Error error) {
+  if (!found_in_bootloader) {
+    if (Failure back = session.start_application(bootloader)) error.also.push_back(*back);
+  }
+  error.also.emplace_back("nothing was written; " + whereabouts(session.place()));
+  return error;
+}
+
+// Writes the pages through the bootloader, reads them back unless told not
+// to, and starts the application. Leaves the device in its bootloader when
+// anything was not written as sent.
+Failure write_and_start(Session& session, Bootloader& bootloader, const PagedImage& paged, bool verifying) {
+  const std::string what = what_of(paged.image);
+  Progress writing("Updating " + what + ": ", " bytes transferred...", paged.image.bytes.size());
   if (std::optional<BlockFailure> failed =
-          write_flash(bootloader, *paged, [&writing](size_t done) { writing.update(done); })) {
+          write_flash(bootloader, paged, [&writing](size_t done) { writing.update(done); })) {
     writing.finish("FAILED!");
     return not_started(
         Error("could not write the block at " + hex(failed->address, 4) + ": " + failed->error.message),
@@ -128,7 +186,7 @@ Failure write_and_start(Session& session, Bootloader& bootloader, const FlashIma
   }
   writing.finish("OK");
   if (verifying) {
-    if (Failure failure = verify(bootloader, *paged, what, session.place())) return failure;
+    if (Failure failure = verify(bootloader, paged, what, session.place())) return failure;
   }
   return session.start_application(bootloader, "; the " + what + " was written");
 }
@@ -141,9 +199,9 @@ void warn_if_firmware_under_font(Bootloader& bootloader) {
   if (std::optional<Warning> warning = overwrites_firmware(after.bytes)) print_warning(*warning);
 }
 
-// Puts the device into its bootloader, keeps what the image replaces, and
-// installs the image there. Where firmware and font would share pages, it
-// says so first.
+// Puts the device into its bootloader, keeps what the image's pages hold,
+// and installs the image there. Where firmware and font would share pages,
+// it says so first.
 Failure upload(const Invocation& invocation, const FlashImage& image, Held installed) {
   if (Failure refused = check_fits(image)) return refused;
   if (installed == Held::kFirmware) {
@@ -152,16 +210,19 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
   const Options& options = invocation.options;
   Result<Session> session = Session::open(options, invocation.need);
   if (!session) return session.error();
+  const bool found_in_bootloader = session->in_bootloader();
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
-  if (options.backup) {
-    if (Failure failure = keep_held(*bootloader, session->device(), installed)) {
-      failure->also.emplace_back("nothing was written; " + whereabouts(session->place()));
-      return failure;
-    }
+  Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup);
+  Failure kept;
+  if (!paged) {
+    kept = paged.error();
+  } else if (options.backup) {
+    kept = keep_pages(session->device(), installed, *paged->held, found_in_bootloader);
   }
-  return write_and_start(*session, *bootloader, image, options.verify);
+  if (kept) return nothing_written(*session, *bootloader, found_in_bootloader, *kept);
+  return write_and_start(*session, *bootloader, *paged, options.verify);
 }
 
 // ---------------------------------------------------------------------------
@@ -193,6 +254,34 @@ Result<SaveRequest> save_request(std::span<const std::string> words) {
   return request;
 }
 
+// The firmware or the font, as the command that installs it takes it.
+Result<std::vector<uint8_t>> read_flash_held(Bootloader& bootloader, Held kind) {
+  if (kind == Held::kFont) return read_font(bootloader);
+  Progress reading("Reading application: ", " bytes...", kFlashEnd);
+  Result<std::vector<uint8_t>> read = read_firmware(bootloader, [&reading](size_t done) { reading.update(done); });
+  reading.finish(read ? "OK" : "FAILED!");
+  return read;
+}
+
+// The configuration as text, or its image as the EEPROM holds it: a
+// damaged one whole, with a warning, since the file is then all there is
+// of it.
+Result<std::vector<uint8_t>> saved_configuration(Bootloader& bootloader, const std::string& file) {
+  Result<std::optional<StoredImage>> held = read_configuration(bootloader);
+  if (!held) return held.error();
+  if (!*held) return Error("no configuration is stored on the device");
+  StoredImage& image = **held;
+  if (!writes_text(file, true)) {
+    if (image.damage) print_warning(as_held(*image.damage, image.bytes.size(), "saved"));
+    return std::move(image.bytes);
+  }
+  if (image.damage) return *image.damage;
+  Result<Config> config = read_image(image.bytes);
+  if (!config) return config.error();
+  std::string text = print_config(*config);
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
 // What the file gets, and how many bytes of the device's it holds.
 struct Saved {
   std::vector<uint8_t> content;
@@ -202,26 +291,23 @@ struct Saved {
 // The configuration as text or as its image, the firmware or the font as
 // read, as raw bytes or as Intel HEX at their place in the flash.
 Result<Saved> saved_content(Bootloader& bootloader, const SaveRequest& request) {
-  Result<std::optional<std::vector<uint8_t>>> held = read_held(bootloader, request.kind);
-  if (!held) return held.error();
-  if (!*held) return Error("no configuration is stored on the device");
-  std::vector<uint8_t>& bytes = **held;
-  if (request.kind != Held::kConfig && saves_hex(request)) {
-    const std::string text = write_hex(bytes, request.kind == Held::kFont ? kFontAddress : 0);
-    return Saved{{text.begin(), text.end()}, bytes.size()};
+  if (request.kind == Held::kConfig) {
+    Result<std::vector<uint8_t>> content = saved_configuration(bootloader, request.file);
+    if (!content) return content.error();
+    return Saved{*content, content->size()};
   }
-  if (request.kind != Held::kConfig || !writes_text(request.file, true)) return Saved{bytes, bytes.size()};
-  Result<Config> config = read_image(bytes);
-  if (!config) return config.error();
-  std::string text = print_config(*config);
-  return Saved{{text.begin(), text.end()}, text.size()};
+  Result<std::vector<uint8_t>> bytes = read_flash_held(bootloader, request.kind);
+  if (!bytes) return bytes.error();
+  if (!saves_hex(request)) return Saved{*bytes, bytes->size()};
+  const std::string text = write_hex(*bytes, request.kind == Held::kFont ? kFontAddress : 0);
+  return Saved{{text.begin(), text.end()}, bytes->size()};
 }
 
 // A file it replaces goes as convert's output does: kept beside it.
 Failure write_saved(const SaveRequest& request, const Saved& saved) {
   if (Failure failure = keep_previous(request.file, saved.content)) return failure;
   if (Failure failure = write_file(request.file, saved.content)) return failure;
-  const std::string where = names_standard_stream(request.file) ? "standard output" : request.file;
+  const std::string where = is_dash(request.file) ? "standard output" : request.file;
   print_note("saved " + std::to_string(saved.held) + " bytes of " + kHeldNames[static_cast<int>(request.kind)] +
              " to " + where + (saves_hex(request) ? " as Intel HEX" : ""));
   return {};
@@ -288,14 +374,17 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
     error.also.push_back(unknown);
     return error;
   }
-  Result<std::optional<std::vector<uint8_t>>> held = read_configuration(*bootloader);
+  Result<std::optional<StoredImage>> held = read_configuration(*bootloader);
   Failure back = session.start_application(*bootloader);
   if (!held) {
     Error error = held.error();
     error.also.push_back(unknown);
     return error;
   }
-  if (!*held || !std::ranges::equal(**held, image)) return Error("the device restarted without storing the configuration");
+  // Bytes against bytes: the image read into the model and written again
+  // may differ from what was sent and stored.
+  if (!*held || !std::ranges::equal((*held)->bytes, image))
+    return Error("the device restarted without storing the configuration");
   print_note("the device restarted before it answered; reading it back shows that the configuration was stored");
   return back;
 }
@@ -306,9 +395,12 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
 Failure keep_configuration(Session& session) {
   const std::optional<std::string>& serial = session.device().usb.serial;
   if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
+  const bool found_in_bootloader = session.in_bootloader();
   Result<Bootloader> bootloader = session.bootloader("Reading from");
   if (!bootloader) return bootloader.error();
-  Failure kept = keep_held(*bootloader, session.device(), Held::kConfig);
+  Failure kept = keep_stored_configuration(*bootloader, session.device());
+  // What could not be kept stops the run, with the device where it was.
+  if (kept && found_in_bootloader) return kept;
   Failure back = session.start_application(*bootloader);
   return kept ? kept : back;
 }
@@ -358,7 +450,7 @@ Result<std::vector<uint8_t>> read_upload(const std::string& name, Failure (*refu
 
 Failure run_configure(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
-  if (names_standard_stream(input)) print_text("Reading from stdin...\n");
+  if (is_dash(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
@@ -409,7 +501,7 @@ Failure run_save(const Invocation& invocation) {
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;
-  std::FILE* identification = names_standard_stream(request->file) ? stderr : stdout;
+  std::FILE* identification = is_dash(request->file) ? stderr : stdout;
   Failure back = session->start_application(*bootloader, "", identification);
   return saved ? saved : back;
 }

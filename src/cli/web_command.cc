@@ -22,7 +22,7 @@ Result<WebStart> start_from(const std::string& name) {
   if (!bytes) return bytes.error();
   Result<std::string> text = text_to_edit(name, *bytes);
   if (!text) return text.error();
-  return WebStart{names_standard_stream(name) ? "" : base_name(name), std::move(*text)};
+  return WebStart{is_dash(name) ? "" : base_name(name), std::move(*text)};
 }
 
 }  // namespace

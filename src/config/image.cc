@@ -83,6 +83,12 @@ class ImageReader {
     return config;
   }
 
+  Result<size_t> length() {
+    Config config;
+    if (!read(config)) return error_;
+    return pos_;
+  }
+
  private:
   // A screen number of a control, kept until the number of screens is known.
   struct ScreenReference {
@@ -259,5 +265,7 @@ class ImageReader {
 }  // namespace
 
 Result<Config> read_image(std::span<const uint8_t> bytes) { return ImageReader(bytes).read(); }
+
+Result<size_t> image_length(std::span<const uint8_t> bytes) { return ImageReader(bytes).length(); }
 
 }  // namespace vl

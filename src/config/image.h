@@ -28,4 +28,8 @@ std::vector<uint8_t> write_image(const Config& config);
 // offending byte.
 Result<Config> read_image(std::span<const uint8_t> bytes);
 
+// How many bytes the image at the start of bytes takes, from the magic to
+// the end of its last screen; refused as read_image refuses it.
+Result<size_t> image_length(std::span<const uint8_t> bytes);
+
 }  // namespace vl

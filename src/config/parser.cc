@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "config/string_list.h"
+#include "config/lexer.h"
 
 namespace vl {
 namespace {
@@ -101,7 +101,7 @@ class Parser {
   Config config_;
   Error error_;
   std::vector<Warning> warnings_;
-  StringList words_;
+  Lexer words_;
   size_t i_ = 0;  // the word being interpreted
   size_t after_textless_write_ = std::string_view::npos;
   int last_line_ = 0;

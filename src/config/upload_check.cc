@@ -66,7 +66,7 @@ std::string font_pages() {
 }  // namespace
 
 Failure not_a_configuration(const std::string& name, std::span<const uint8_t> bytes) {
-  const bool from_stdin = names_standard_stream(name);
+  const bool from_stdin = is_dash(name);
   const std::string shown = from_stdin ? "standard input" : name;
   const std::string update = "'vistalume update " + (from_stdin ? std::string("FILE") : name) + "'";
   if (is_hex_records(bytes)) return Error(shown + " is Intel HEX firmware; use " + update);

@@ -30,11 +30,14 @@ Result<Region> read(Bootloader& bootloader, Memory memory, uint32_t address, siz
   return region;
 }
 
-// The image at the start of bytes, cut to its own length.
-Result<std::vector<uint8_t>> image_in(std::span<const uint8_t> bytes) {
-  Result<Config> config = read_image(bytes);
-  if (!config) return Error("the stored configuration is damaged: " + config.error().located());
-  return write_image(*config);
+// The image at the start of bytes, as they hold it.
+StoredImage image_in(std::span<const uint8_t> bytes) {
+  Result<size_t> length = image_length(bytes);
+  if (!length) {
+    Error damage("the stored configuration is damaged: " + length.error().located());
+    return StoredImage{{bytes.begin(), bytes.end()}, std::move(damage)};
+  }
+  return StoredImage{{bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(*length)}, std::nullopt};
 }
 
 UsbResult<std::vector<uint8_t>> read_bytewise(Bootloader& bootloader, size_t from, size_t to) {
@@ -47,22 +50,18 @@ UsbResult<std::vector<uint8_t>> read_bytewise(Bootloader& bootloader, size_t fro
   return bytes;
 }
 
-// The image one EEPROM byte per request, as far as it reaches.
-Result<std::vector<uint8_t>> read_image_bytewise(Bootloader& bootloader) {
+// The image one EEPROM byte per request, as far as it reaches: all of the
+// EEPROM where it is damaged.
+Result<StoredImage> read_image_bytewise(Bootloader& bootloader) {
   std::vector<uint8_t> bytes;
   while (true) {
     const size_t to = std::min(bytes.size() + kByteReadStep, static_cast<size_t>(kEepromBytes));
     UsbResult<std::vector<uint8_t>> more = read_bytewise(bootloader, bytes.size(), to);
     if (!more) return unreadable({static_cast<uint32_t>(bytes.size()), more.error()}, "the EEPROM");
     bytes.insert(bytes.end(), more->begin(), more->end());
-    Result<std::vector<uint8_t>> image = image_in(bytes);
-    if (image || bytes.size() == static_cast<size_t>(kEepromBytes)) return image;
+    StoredImage image = image_in(bytes);
+    if (!image.damage || bytes.size() == static_cast<size_t>(kEepromBytes)) return image;
   }
-}
-
-Result<std::optional<std::vector<uint8_t>>> stored(Result<std::vector<uint8_t>> image) {
-  if (!image) return image.error();
-  return std::optional(std::move(*image));
 }
 
 }  // namespace
@@ -82,13 +81,17 @@ Result<std::vector<uint8_t>> read_font(Bootloader& bootloader) {
   return std::move(font->bytes);
 }
 
-Result<std::optional<std::vector<uint8_t>>> read_configuration(Bootloader& bootloader) {
+Result<std::optional<StoredImage>> read_configuration(Bootloader& bootloader) {
   Result<Region> eeprom = read(bootloader, Memory::kEeprom, 0, static_cast<size_t>(kEepromBytes));
   if (!eeprom) return eeprom.error();
-  if (is_image(eeprom->bytes)) return stored(image_in(eeprom->bytes));
+  if (is_image(eeprom->bytes)) return std::optional(image_in(eeprom->bytes));
   UsbResult<std::vector<uint8_t>> magic = read_bytewise(bootloader, 0, kImageMagic.size());
   if (!magic) return unreadable({0, magic.error()}, "the EEPROM");
-  if (is_image(*magic)) return stored(read_image_bytewise(bootloader));
+  if (is_image(*magic)) {
+    Result<StoredImage> image = read_image_bytewise(bootloader);
+    if (!image) return image.error();
+    return std::optional(std::move(*image));
+  }
   // A bootloader built without paged EEPROM access reads flash instead,
   // and one without byte access reads every byte as 0.
   Result<Region> flash = read(bootloader, Memory::kFlash, 0, kMaxRequestBytes);
@@ -99,7 +102,7 @@ Result<std::optional<std::vector<uint8_t>>> read_configuration(Bootloader& bootl
     return Error("the bootloader cannot read its EEPROM (it was built without EEPROM access), so the stored "
                  "configuration cannot be read");
   }
-  return std::optional<std::vector<uint8_t>>();
+  return std::optional<StoredImage>();
 }
 
 }  // namespace vl

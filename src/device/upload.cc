@@ -60,23 +60,41 @@ Failure check_fits(const FlashImage& image) {
                " reaches beyond flash address 0xFFFF");
 }
 
-Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image) {
+size_t paged_size(const FlashImage& image) { return page_end(end_of(image)) - page_start(image.address); }
+
+Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image, PageRead read,
+                                            const BlockProgress& progress) {
   const uint32_t first = page_start(image.address);
   const uint32_t last = page_end(end_of(image));
-  // One read on either side: the rest of the image's edge pages, and the
-  // page beyond them.
-  Region before = region(first == 0 ? 0 : first - kFlashPageBytes, image.address);
-  Region after = region(end_of(image), last == kFlashEnd ? last : last + kFlashPageBytes);
-  for (Region* side : {&before, &after}) {
-    if (std::optional<BlockFailure> failed = read_region(bootloader, Memory::kFlash, *side)) return *failed;
+  // The page beyond the image's on either side is read too, for
+  // verification to tell that it stayed as it was.
+  const uint32_t low = first == 0 ? 0 : first - kFlashPageBytes;
+  const uint32_t high = last == kFlashEnd ? last : last + kFlashPageBytes;
+  std::vector<Region> reads;
+  if (read == PageRead::kWhole) {
+    reads = {region(low, first), region(first, last), region(last, high)};
+  } else {
+    reads = {region(low, image.address), region(end_of(image), high)};
   }
-  PagedImage upload{image, Region{first, {}}, {}};
+  for (Region& part_read : reads) {
+    const bool counted = read == PageRead::kWhole && part_read.address == first;
+    if (std::optional<BlockFailure> failed =
+            read_region(bootloader, Memory::kFlash, part_read, counted ? progress : BlockProgress()))
+      return *failed;
+  }
+  // The bytes from `from` up to `to`, from the read that holds them.
+  auto held = [&reads](uint32_t from, uint32_t to) {
+    return piece(*std::ranges::find_if(reads, [&](const Region& r) { return r.address <= from && to <= r.end(); }),
+                 from, to);
+  };
+  PagedImage upload{image, held(first, image.address), {}, std::nullopt};
   std::vector<uint8_t>& pages = upload.pages.bytes;
-  std::ranges::copy(part(before, first, image.address), std::back_inserter(pages));
   std::ranges::copy(image.bytes, std::back_inserter(pages));
-  std::ranges::copy(part(after, end_of(image), last), std::back_inserter(pages));
-  if (before.address < first) upload.beside.push_back(piece(before, before.address, first));
-  if (after.end() > last) upload.beside.push_back(piece(after, last, after.end()));
+  std::ranges::copy(held(end_of(image), last).bytes, std::back_inserter(pages));
+  for (Region beside : {held(low, first), held(last, high)}) {
+    if (!beside.bytes.empty()) upload.beside.push_back(std::move(beside));
+  }
+  if (read == PageRead::kWhole) upload.held = std::move(reads[1]);
   return upload;
 }
 
@@ -89,6 +107,19 @@ std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage
     const std::span<const uint8_t> block = pages.subspan(offset, kFlashBlockBytes);
     const bool last = offset + kFlashBlockBytes >= pages.size();
     UsbFailure failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
+    // A failed write may have been taken whole or in part, its reply lost.
+    // Sent again, it is harmless wherever it lies in its page, because each
+    // write sets the address afresh and the bytes are the same:
+    // - at a page's start it erases the page again, which holds nothing of
+    //   the upload yet, and fills the buffer with what it already holds (the
+    //   AVR's buffer takes each word once until the page is written);
+    // - inside a page it fills the same words with the same bytes;
+    // - at a page's end, where the first write programmed the page and the
+    //   buffer was emptied, it programs the page once more from a buffer that
+    //   holds only this block and 0xFF elsewhere: programming only clears
+    //   bits, so the page keeps what it holds; with the last-page flag the
+    //   same happens at the end of the transfer.
+    // A block as large as a page is all three: erased, filled, programmed.
     if (failure) failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
     if (failure) return BlockFailure{at, *failure};
     counter.done_up_to(at + kFlashBlockBytes);

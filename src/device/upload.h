@@ -39,11 +39,22 @@ struct PagedImage {
   Region pages;
   // The pages on either side, as they were: they must stay so.
   std::vector<Region> beside;
+  // What the written pages held, 0xFF included, where they were read whole:
+  // writing it back undoes the upload.
+  std::optional<Region> held;
 };
 
+// The bytes of the pages that an upload of the image writes.
+size_t paged_size(const FlashImage& image);
+
+// How much of the image's pages is read before they are written: the parts
+// beside the image that complete them, or all of them.
+enum class PageRead { kEdges, kWhole };
+
 // Reads what the device holds beside a fitting image and completes its
-// pages with it.
-Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image);
+// pages with it; progress counts the bytes of a whole read of the pages.
+Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image, PageRead read,
+                                            const BlockProgress& progress = nullptr);
 
 // Called with the number of image bytes done.
 using ImageProgress = BlockProgress;

@@ -17,11 +17,14 @@ std::string absence_hint() { return ""; }
 
 void use_binary_mode(std::FILE*) {}
 
-std::string state_directory() {
-  if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state) return std::string(state) + "/vistalume";
-  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/state/vistalume";
+std::string state_directory(const char* state_home, const char* home) {
+  // A relative path is no base directory, and is ignored.
+  if (state_home && *state_home == '/') return std::string(state_home) + "/vistalume";
+  if (home && *home) return std::string(home) + "/.local/state/vistalume";
   return "";
 }
+
+std::string state_directory() { return state_directory(std::getenv("XDG_STATE_HOME"), std::getenv("HOME")); }
 
 std::FILE* open_file(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
 

@@ -22,7 +22,7 @@ namespace {
 
 // A few looks a second cost an idle watch next to nothing; a change is
 // looked at again soon, to see it hold still.
-constexpr auto kLookInterval = std::chrono::milliseconds(200);
+constexpr auto kWatchInterval = std::chrono::milliseconds(200);
 constexpr auto kSettleInterval = std::chrono::milliseconds(50);
 
 // What a read gave, to tell one save from the next: the bytes, or why
@@ -44,13 +44,13 @@ Failure check_outputs(std::span<const std::string> arguments, const PreviewOptio
   if (arguments.size() != 1) {
     return Error(std::string(options.watch ? "--watch" : "--html") + " shows one file: name one");
   }
-  if (options.watch && names_standard_stream(arguments[0])) {
+  if (options.watch && is_dash(arguments[0])) {
     return Error("--watch follows a file as it is saved, not standard input: name the file");
   }
-  if (options.watch && names_standard_stream(options.html)) {
+  if (options.watch && is_dash(options.html)) {
     return Error("--watch writes the page beside a script it reloads: name a file for --html");
   }
-  if (options.watch && names_standard_stream(options.png)) {
+  if (options.watch && is_dash(options.png)) {
     return Error("--watch writes the picture again at every save: name a file for --png");
   }
   if (!options.html.empty()) {
@@ -130,7 +130,7 @@ Failure watch(LivePreview& preview, const std::string& name, bool to_terminal) {
         if (Failure failure = preview.draw(bytes, screen ? &*screen : nullptr)) print_error(*failure);
       }
     }
-    std::this_thread::sleep_for(tracker.settling() ? kSettleInterval : kLookInterval);
+    std::this_thread::sleep_for(tracker.settling() ? kSettleInterval : kWatchInterval);
   }
   return {};
 }

@@ -194,6 +194,7 @@ Device::Reply Device::answer(Mode component, const uint8_t* setup, std::vector<u
     reply.outcome = Reply::kBroken;
     reply.next = component;
   }
+  if (fault == Fault::kDoneUnanswered) return Reply::with(Reply::kHold);
   return reply;
 }
 
@@ -257,7 +258,8 @@ uint8_t Device::transmit(uint16_t value, uint16_t index) {
 // Flash goes word by word into the page buffer. A word at a page's start
 // erases the page first; the page is programmed when the address crosses
 // its end, or after the transfer's last word when wIndex flags the last
-// page. Programming can only clear bits.
+// page. The buffer takes each word once until the page is programmed, as
+// the chip's does. Programming can only clear bits.
 void Device::write_memory(bool eeprom, const std::vector<uint8_t>& data, size_t count, bool last_page) {
   if (eeprom) {
     for (size_t i = 0; i < count; ++i, ++address_) eeprom_[(address_ & 0xFFFF) % kEepromSize] = data[i];
@@ -265,8 +267,12 @@ void Device::write_memory(bool eeprom, const std::vector<uint8_t>& data, size_t 
   }
   for (size_t i = 0; i < count; i += 2) {
     if (address_ % page_size_ == 0) std::fill_n(flash_.begin() + (address_ % kFlashSize), page_size_, 0xFF);
-    page_buffer_[address_ % page_size_] = data[i];
-    page_buffer_[address_ % page_size_ + 1] = i + 1 < count ? data[i + 1] : 0xFF;
+    const size_t at = address_ % page_size_;
+    if (!page_filled_[at / 2]) {
+      page_buffer_[at] = data[i];
+      page_buffer_[at + 1] = i + 1 < count ? data[i + 1] : 0xFF;
+      page_filled_[at / 2] = true;
+    }
     address_ += 2;
     if (address_ % page_size_ == 0 || (i + 2 >= count && last_page)) program_page(address_ - 2);
   }
@@ -279,17 +285,20 @@ void Device::program_page(uint32_t address) {
     flash_[page + i] &= kept;
   }
   std::fill(page_buffer_.begin(), page_buffer_.end(), 0xFF);
+  std::fill(page_filled_.begin(), page_filled_.end(), false);
 }
 
 void Device::set_page_size(size_t bytes) {
   std::lock_guard lock(emulator_->mutex_);
   page_size_ = bytes;
   page_buffer_.assign(bytes, 0xFF);
+  page_filled_.assign(bytes / 2, false);
 }
 
 void Device::start_bootloader() {
   address_ = 0;
   std::fill(page_buffer_.begin(), page_buffer_.end(), 0xFF);
+  std::fill(page_filled_.begin(), page_filled_.end(), false);
 }
 
 void Device::load_flash(uint32_t address, const std::vector<uint8_t>& bytes) {
@@ -792,6 +801,26 @@ int Emulator::run_attached(const std::vector<std::string>& command) {
   g_object_unref(finished);
   g_object_unref(child);
   return status;
+}
+
+std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address) {
+  std::string hex;
+  for (size_t offset = 0; offset < bytes.size(); offset += 16) {
+    const size_t count = std::min<size_t>(16, bytes.size() - offset);
+    const auto at = static_cast<uint16_t>(address + offset);
+    uint8_t sum = static_cast<uint8_t>(count + (at >> 8) + (at & 0xFF));
+    char field[16];
+    std::snprintf(field, sizeof field, ":%02zX%04X00", count, at);
+    hex += field;
+    for (size_t i = 0; i < count; ++i) {
+      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
+      hex += field;
+      sum = static_cast<uint8_t>(sum + bytes[offset + i]);
+    }
+    std::snprintf(field, sizeof field, "%02X\n", static_cast<uint8_t>(-sum));
+    hex += field;
+  }
+  return hex + ":00000001FF\n";
 }
 
 std::string upload_lines(const std::string& label, size_t size) {

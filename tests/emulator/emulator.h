@@ -56,6 +56,14 @@ struct Request {
 
 // "firmware: out request 4, wValue 0x0000, wIndex 0x0000, 319 bytes".
 std::string describe(const Request& request);
+
+// Bytes that differ from their neighbours, so that a byte written to the
+// wrong place shows: an image of firmware, a font or flash as it was.
+inline std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  return bytes;
+}
 // For test failures.
 void PrintTo(const Request& request, std::ostream* out);
 
@@ -93,6 +101,9 @@ enum class Fault {
   // or lost: the transfer fails, and the component comes back anew.
   kRestartDone,
   kRestartLost,
+  // The component does the request's work, but its reply is lost: the
+  // transfer times out.
+  kDoneUnanswered,
 };
 
 // Every request of that kind, not only the first ones.
@@ -194,6 +205,9 @@ class Device {
   uint32_t address_ = 0;
   size_t page_size_ = kPageSize;
   std::vector<uint8_t> page_buffer_ = std::vector<uint8_t>(kPageSize, 0xFF);
+  // The words of the buffer filled since the page was last programmed: the
+  // chip's buffer takes each word once.
+  std::vector<bool> page_filled_ = std::vector<bool>(kPageSize / 2, false);
 };
 
 class Emulator {
@@ -254,6 +268,9 @@ class Emulator {
 // What the tool prints about the emulated devices, for the tests' expectations.
 inline const std::string kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 inline const std::string kTenDots = "..........";
+
+// Intel HEX for bytes at address, in data records of 16 bytes.
+std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address);
 
 // The two lines of an upload to a log: writing and reading back, each
 // ended by "OK". label is "application" or "font".

@@ -51,6 +51,7 @@ struct FailedRequest {
   std::string err;          // after the lines about reading the input
   int sent;                 // how many such requests reached the device
   bool flashed = false;     // the firmware is in flash
+  std::string configuration = kConfiguration;  // what configure stores
 };
 
 void PrintTo(const FailedRequest& row, std::ostream* out) { *out << row.name; }
@@ -103,6 +104,14 @@ const FailedRequest kFailedRequests[] = {
          "Resetting device.\nnote: the device restarted before it answered; reading it back shows that the "
          "configuration was stored\n",
      1},
+    // Bytes are compared, not what the model makes of them: a clear's text
+    // number, which the model drops, is stored as sent.
+    {"ConfigureComparesTheBytesThatARestartWithoutAnswerStored", kFirmware, "configure", kFirmware,
+     kStoreConfiguration, Fault::kRestartDone, 1, 0,
+     "Flashing configuration: 17 bytes...no answer\nResetting device.\nEntering bootloader.\n" + kLoaderLine +
+         "Resetting device.\nnote: the device restarted before it answered; reading it back shows that the "
+         "configuration was stored\n",
+     1, false, "screen\nclear 1 0 \"XY\"\n"},
     {"ConfigureReadsBackThatARestartWithoutAnswerLostTheImage", kFirmware, "configure", kFirmware,
      kStoreConfiguration, Fault::kRestartLost, 1, 1,
      "Flashing configuration: 17 bytes...no answer\nResetting device.\nEntering bootloader.\n" + kLoaderLine +
@@ -163,7 +172,7 @@ TEST_P(DeviceFault, EndsAsTheFailureDemands) {
   std::vector<std::string> args = {row.command};
   std::string report;  // what configure prints before it talks to the device
   if (args[0] == "configure") {
-    args.push_back(workspace.write("one.conf", kConfiguration));
+    args.push_back(workspace.write("one.conf", row.configuration));
     RunResult converted = emulator.run({"convert", args[1], workspace.path("one.bin")});
     report = "Reading " + args[1] + "...\n" + converted.err;
   } else if (args[0] == "update") {

@@ -14,12 +14,6 @@ namespace {
 
 using enum Mode;
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 std::vector<uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 const std::string kConfiguration = "timeout 20\nscreen\nwrite 0 0 \"HI\"\n";
@@ -69,11 +63,30 @@ TEST_F(Save, EveryKindFromEveryBuild) {
     std::vector<std::string> args;  // after "save"
     std::vector<uint8_t> saved;     // none when the run fails
     std::string error;
+    std::vector<uint8_t> eeprom = {};  // in place of the fixture's image
   };
   const std::string no_eeprom =
       "error: the bootloader cannot read its EEPROM (it was built without EEPROM access), so the stored "
       "configuration cannot be read\n";
+  // A clear keeps a text number that the model drops, and bytes follow the
+  // image: saved as stored, not as the model would write it.
+  const std::vector<uint8_t> clear = {0x56, 0x4C, 0x64, 0x01, 0x02, 0x58, 0x59, 0x00, 0x01,
+                                      0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x00, 0x00};
+  std::vector<uint8_t> clear_and_more = clear;
+  clear_and_more.insert(clear_and_more.end(), {1, 2, 3});
+  // 255 texts, which run past the end of the EEPROM: saved whole.
+  std::vector<uint8_t> damaged(kEepromSize, 0x41);
+  damaged[0] = 0x56;
+  damaged[1] = 0x4C;
+  damaged[3] = 0xFF;
   const Case cases[] = {
+      {"image as stored, paged", kPagedAndBytes, {"config", "out.bin"}, clear, "", clear_and_more},
+      {"image as stored, byte by byte", kBytesOnly, {"config", "out.bin"}, clear, "", clear_and_more},
+      {"damaged image", kPagedAndBytes, {"config", "out.bin"}, damaged, "", damaged},
+      {"damaged image as text", kPagedAndBytes, {"out.conf"}, {},
+       "error: the stored configuration is damaged: configuration image: byte 4096: the image ends where the length "
+       "of a text was expected\n",
+       damaged},
       {"image, paged", kPagedAndBytes, {"config", "out.bin"}, image, ""},
       {"text, paged", kPagedAndBytes, {"out.conf"}, BytesOf(text), ""},
       {"image, byte by byte", kBytesOnly, {"config", "out.bin"}, image, ""},
@@ -88,6 +101,7 @@ TEST_F(Save, EveryKindFromEveryBuild) {
     SCOPED_TRACE(c.name);
     Emulator own;
     Device& device = attach(own, kFirmware, c.build);
+    if (!c.eeprom.empty()) device.load_eeprom(c.eeprom);
     std::vector<std::string> args = {"save"};
     for (size_t i = 0; i + 1 < c.args.size(); ++i) args.push_back(c.args[i]);
     const std::string file = workspace.path(c.args.back());

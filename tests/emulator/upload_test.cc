@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,12 +11,6 @@
 namespace vl::emulator {
 namespace {
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 std::vector<uint8_t> Erased(size_t size) { return std::vector<uint8_t>(size, 0xFF); }
 
 // The flash of a device that held `before` and then got bytes at address.
@@ -25,27 +18,6 @@ std::vector<uint8_t> FlashWith(const std::vector<uint8_t>& bytes, size_t address
                                std::vector<uint8_t> before = Erased(kFlashSize)) {
   std::copy(bytes.begin(), bytes.end(), before.begin() + static_cast<ptrdiff_t>(address));
   return before;
-}
-
-// Intel HEX for bytes at address, in records of 16 bytes.
-std::string Hex(const std::vector<uint8_t>& bytes, uint16_t address) {
-  std::string hex;
-  for (size_t offset = 0; offset < bytes.size(); offset += 16) {
-    const size_t count = std::min<size_t>(16, bytes.size() - offset);
-    const auto at = static_cast<uint16_t>(address + offset);
-    uint8_t sum = static_cast<uint8_t>(count + (at >> 8) + (at & 0xFF));
-    char field[16];
-    std::snprintf(field, sizeof field, ":%02zX%04X00", count, at);
-    hex += field;
-    for (size_t i = 0; i < count; ++i) {
-      std::snprintf(field, sizeof field, "%02X", bytes[offset + i]);
-      hex += field;
-      sum = static_cast<uint8_t>(sum + bytes[offset + i]);
-    }
-    std::snprintf(field, sizeof field, "%02X\n", static_cast<uint8_t>(-sum));
-    hex += field;
-  }
-  return hex + ":00000001FF\n";
 }
 
 // The writes the bootloader received.
@@ -115,11 +87,11 @@ TEST_F(Upload, FlashIsExactInsideTheImageAndUnchangedOutside) {
   const std::vector<uint8_t> firmware = Bytes(14872, 9);
   const std::vector<uint8_t> whole = Bytes(0x10000, 10);
   const Placement placements[] = {
-      {"start and end inside one page", "update", workspace_.write("inside.hex", Hex(inside, 0x1230)), inside, 0x1230},
-      {"across page boundaries", "update", workspace_.write("across.hex", Hex(across, 0x20F0)), across, 0x20F0},
-      {"on page boundaries", "update", workspace_.write("pages.hex", Hex(pages, 0x3000)), pages, 0x3000},
-      {"HEX file at 0x1010", "update", workspace_.write("at1010.hex", Hex(hex_image, 0x1010)), hex_image, 0x1010},
-      {"up to the end of flash", "update", workspace_.write("top.hex", Hex(top, 0xFE10)), top, 0xFE10},
+      {"start and end inside one page", "update", workspace_.write("inside.hex", intel_hex(inside, 0x1230)), inside, 0x1230},
+      {"across page boundaries", "update", workspace_.write("across.hex", intel_hex(across, 0x20F0)), across, 0x20F0},
+      {"on page boundaries", "update", workspace_.write("pages.hex", intel_hex(pages, 0x3000)), pages, 0x3000},
+      {"HEX file at 0x1010", "update", workspace_.write("at1010.hex", intel_hex(hex_image, 0x1010)), hex_image, 0x1010},
+      {"up to the end of flash", "update", workspace_.write("top.hex", intel_hex(top, 0xFE10)), top, 0xFE10},
       {"font", "font-update", workspace_.write("font.fnt", font), font, 0x4000},
       {"firmware ending inside a page", "update", workspace_.write("fw.bin", firmware), firmware, 0},
       {"firmware of 64 KiB", "update", workspace_.write("whole.bin", whole), whole, 0},
@@ -147,13 +119,49 @@ TEST_F(Upload, WritesLandLowAfterAReadReachedTheEndOfFlash) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   device.inject(Mode::kBootloader, kDisconnect, Fault::kStay, 1);
   const std::vector<uint8_t> top = Bytes(0x100, 1);
-  const RunResult first = emulator_.run({"update", workspace_.write("top.hex", Hex(top, 0xFF00))});
+  const RunResult first = emulator_.run({"update", workspace_.write("top.hex", intel_hex(top, 0xFF00))});
   EXPECT_EQ(first.status, 1);
   EXPECT_EQ(device.mode(), Mode::kBootloader);
   const std::vector<uint8_t> low = Bytes(0x100, 2);
-  const RunResult second = emulator_.run({"update", workspace_.write("low.hex", Hex(low, 0x1000))});
+  const RunResult second = emulator_.run({"update", workspace_.write("low.hex", intel_hex(low, 0x1000))});
   EXPECT_EQ(second.status, 0) << second.err;
   EXPECT_TRUE(device.flash() == FlashWith(low, 0x1000, FlashWith(top, 0xFF00)));
+}
+
+// The bootloader takes a block and its reply is lost: the block is sent
+// again, into a page that may already hold it, and the flash still ends
+// exact, wherever in its page the block lies.
+TEST_F(Upload, ABlockTakenWhoseReplyIsLostIsSentAgainHarmlessly) {
+  struct Position {
+    const char* name;
+    int block;  // of the eight in two pages
+  };
+  const Position positions[] = {
+      {"page start", 0},
+      {"inside a page", 1},
+      {"page end", 3},
+      {"page start after a page", 4},
+      {"page end with the last-page flag", 7},
+  };
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 77);
+  const std::vector<uint8_t> firmware = Bytes(2 * kPageSize, 3);
+  for (const Position& position : positions) {
+    SCOPED_TRACE(position.name);
+    Emulator emulator;
+    Device& device = emulator.add_device(Mode::kBootloader);
+    device.load_flash(0, held);
+    device.inject(Mode::kBootloader, kWriteFlash, Fault::kDoneUnanswered, 1, position.block);
+    const RunResult result = emulator.run({"update", workspace_.write("fw.bin", firmware)});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<Request> writes = Writes(device);
+    ASSERT_EQ(writes.size(), 9u);
+    EXPECT_EQ(writes[position.block], writes[position.block + 1]);
+    const std::vector<uint8_t> flash = device.flash();
+    const std::vector<uint8_t> expected = FlashWith(firmware, 0, held);
+    const auto [differs, _] = std::ranges::mismatch(flash, expected);
+    EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
+    EXPECT_EQ(device.mode(), Mode::kFirmware);
+  }
 }
 
 TEST_F(Upload, HexFirmwareTellsWhereItGoes) {

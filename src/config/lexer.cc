@@ -1,20 +1,20 @@
-#include "config/string_list.h"
+#include "config/lexer.h"
 
 namespace vl {
 
-std::string_view StringList::operator[](size_t index) const {
+std::string_view Lexer::operator[](size_t index) const {
   if (index >= words_.size()) return {};
   return view(words_[index].span);
 }
 
-StringList::Span StringList::tail(size_t size) const {
+Lexer::Span Lexer::tail(size_t size) const {
   return {static_cast<uint32_t>(arena_.size() - size), static_cast<uint32_t>(size)};
 }
 
 // Each word grows at the end of the arena; emit is handed the size of every
 // finished one.
 template <typename Emit>
-bool StringList::split(std::string_view text, Emit emit) {
+bool Lexer::split(std::string_view text, Emit emit) {
   size_t token_start = arena_.size();
   bool literal = false;
   bool escaped = false;
@@ -46,14 +46,14 @@ bool StringList::split(std::string_view text, Emit emit) {
   return finish();
 }
 
-const StringList::Definition* StringList::find(std::string_view name) const {
+const Lexer::Definition* Lexer::find(std::string_view name) const {
   auto it = definition_index_.find(name);
   return it == definition_index_.end() ? nullptr : &definitions_[it->second];
 }
 
 // A name once defined keeps its definition, so only a piece that named no
 // symbol is looked up again, and only after more were defined.
-uint32_t StringList::symbol_of(Piece& piece) {
+uint32_t Lexer::symbol_of(Piece& piece) {
   if (piece.symbol == kNoSymbol && piece.symbols_seen != definitions_.size()) {
     const Definition* definition = find(view(piece.span));
     if (definition) piece.symbol = static_cast<uint32_t>(definition - definitions_.data());
@@ -62,7 +62,7 @@ uint32_t StringList::symbol_of(Piece& piece) {
   return piece.symbol;
 }
 
-Failure StringList::count_word(int line) {
+Failure Lexer::count_word(int line) {
   if (++words_handled_ <= kMaxWords) return std::nullopt;
   return Error("text expands to more than " + std::to_string(kMaxWords) + " words", line);
 }
@@ -70,7 +70,7 @@ Failure StringList::count_word(int line) {
 // Appends the word that the last size bytes of the arena hold, or the words
 // of the symbol it names; the bytes are given back then, since the symbol's
 // own pieces stand in for them.
-Failure StringList::append_tail(size_t size, int line) {
+Failure Lexer::append_tail(size_t size, int line) {
   if (Failure failure = count_word(line)) return failure;
   Span span = tail(size);
   const Definition* definition = find(view(span));
@@ -85,7 +85,7 @@ Failure StringList::append_tail(size_t size, int line) {
 // Replaces the symbol at index by its pieces, each of which may name a
 // symbol in turn. Runs on an explicit stack: a chain of symbols may be as
 // long as the text has lines.
-Failure StringList::expand(uint32_t index, int line) {
+Failure Lexer::expand(uint32_t index, int line) {
   std::vector<Frame>& stack = expansion_stack_;
   stack.assign({{index, 0}});
   definitions_[index].expanding = true;
@@ -117,7 +117,7 @@ Failure StringList::expand(uint32_t index, int line) {
   return std::nullopt;
 }
 
-Failure StringList::append_line(std::string_view text, int line) {
+Failure Lexer::append_line(std::string_view text, int line) {
   Failure failure;
   split(text, [&](size_t size) {
     failure = append_tail(size, line);
@@ -126,7 +126,7 @@ Failure StringList::append_line(std::string_view text, int line) {
   return failure;
 }
 
-bool StringList::define(std::string_view name, std::string_view value) {
+bool Lexer::define(std::string_view name, std::string_view value) {
   if (!definition_index_.try_emplace(std::string(name), static_cast<uint32_t>(definitions_.size())).second) {
     return false;
   }

@@ -1,4 +1,4 @@
-#include "config/string_list.h"
+#include "config/lexer.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-class StringListTest : public testing::Test {
+class LexerTest : public testing::Test {
  protected:
   // Appends line as line number `number` and returns the words it added.
   Words Append(std::string_view line, int number = 1) {
@@ -29,10 +29,10 @@ class StringListTest : public testing::Test {
   }
   void Define(std::string_view name, std::string_view value) { ASSERT_TRUE(list_.define(name, value)) << name; }
 
-  StringList list_;
+  Lexer list_;
 };
 
-TEST_F(StringListTest, SplitsLinesHonouringQuotesAndEscapes) {
+TEST_F(LexerTest, SplitsLinesHonouringQuotesAndEscapes) {
   struct Case {
     std::string_view line;
     Words words;
@@ -57,12 +57,12 @@ TEST_F(StringListTest, SplitsLinesHonouringQuotesAndEscapes) {
       {"a\rb\vc\fd", {"a\rb\vc\fd"}},
   };
   for (const Case& c : cases) {
-    list_ = StringList();
+    list_ = Lexer();
     EXPECT_EQ(Append(c.line), c.words) << testing::PrintToString(std::string(c.line));
   }
 }
 
-TEST_F(StringListTest, WordsKeepTheirLine) {
+TEST_F(LexerTest, WordsKeepTheirLine) {
   Define("PAIR", "x y");
   EXPECT_EQ(Append("a PAIR", 3), (Words{"a", "x", "y"}));
   EXPECT_EQ(Append("\"q r\"", 7), (Words{"\"q r"}));
@@ -72,14 +72,14 @@ TEST_F(StringListTest, WordsKeepTheirLine) {
   EXPECT_EQ(list_.line(3), 7);
 }
 
-TEST_F(StringListTest, GetOutsideTheListIsEmpty) {
+TEST_F(LexerTest, GetOutsideTheListIsEmpty) {
   Append("a b");
   EXPECT_EQ(list_[1], "b");
   EXPECT_EQ(list_[2], "");
   EXPECT_EQ(list_[static_cast<size_t>(-1)], "");
 }
 
-TEST_F(StringListTest, SymbolsAreReplacedByTheirWords) {
+TEST_F(LexerTest, SymbolsAreReplacedByTheirWords) {
   Define("ROW", "4 0");
   Define("OUTER", "1 INNER ROW");
   Define("EMPTY", "");
@@ -95,7 +95,7 @@ TEST_F(StringListTest, SymbolsAreReplacedByTheirWords) {
   EXPECT_EQ(Append("\"x\""), (Words{"quoted"}));
 }
 
-TEST_F(StringListTest, SubstitutionUsesTheSymbolsOfTheMoment) {
+TEST_F(LexerTest, SubstitutionUsesTheSymbolsOfTheMoment) {
   EXPECT_EQ(Append("LATER"), (Words{"LATER"}));
   Define("LATER", "now");
   EXPECT_EQ(Append("LATER"), (Words{"now"}));
@@ -106,23 +106,23 @@ TEST_F(StringListTest, SubstitutionUsesTheSymbolsOfTheMoment) {
   EXPECT_EQ(Append("OUTER"), (Words{"1", "p"}));
 }
 
-TEST_F(StringListTest, DuplicateDefinitionKeepsTheFirstValue) {
+TEST_F(LexerTest, DuplicateDefinitionKeepsTheFirstValue) {
   Define("A", "first");
   EXPECT_FALSE(list_.define("A", "second"));
   EXPECT_EQ(Append("A a"), (Words{"first", "a"}));
 }
 
-TEST_F(StringListTest, SymbolUsedTwiceInOneExpansionIsNoLoop) {
+TEST_F(LexerTest, SymbolUsedTwiceInOneExpansionIsNoLoop) {
   Define("D", "X X");
   Define("X", "y");
   EXPECT_EQ(Append("D D"), (Words{"y", "y", "y", "y"}));
 }
 
-TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
+TEST_F(LexerTest, SymbolLeadingBackToItselfIsRefused) {
   Define("SELF", "x SELF");
   EXPECT_EQ(Error("a SELF", 4), "line 4: 'SELF': symbol refers to itself");
 
-  list_ = StringList();
+  list_ = Lexer();
   Define("A", "B");
   Define("B", "c A");
   EXPECT_EQ(Error("A", 9), "line 9: 'A': symbol refers to itself");
@@ -131,18 +131,18 @@ TEST_F(StringListTest, SymbolLeadingBackToItselfIsRefused) {
 
 std::string Symbol(char letter, int number) { return letter + std::to_string(number); }
 
-TEST_F(StringListTest, LongChainExpandsWithoutDeepRecursion) {
+TEST_F(LexerTest, LongChainExpandsWithoutDeepRecursion) {
   constexpr int kChain = 1000000;
   Define("S0", "end");
   for (int i = 1; i <= kChain; ++i) Define(Symbol('S', i), Symbol('S', i - 1));
   EXPECT_EQ(Append(Symbol('S', kChain)), (Words{"end"}));
 }
 
-TEST_F(StringListTest, ExponentialExpansionIsCut) {
+TEST_F(LexerTest, ExponentialExpansionIsCut) {
   // Doubling symbols: both the words and the work of expanding symbols that
   // give no words at all are bounded.
   for (std::string_view base : {"x", ""}) {
-    list_ = StringList();
+    list_ = Lexer();
     Define("A0", base);
     for (int i = 1; i <= 40; ++i) {
       std::string previous = Symbol('A', i - 1);

@@ -1,4 +1,4 @@
-// Word lists of the configuration language: lines split into words with
+// The lexer of the configuration language: lines split into words with
 // quotes and escapes, and symbols replaced by their words as they arrive.
 #pragma once
 
@@ -32,7 +32,7 @@ inline constexpr size_t kMaxWords = size_t{8} << 20;
 // All bytes live in one arena and the words are offsets into it, so that a
 // large text costs little memory; a symbol's value is split once, when it is
 // defined, and every use refers to the same bytes.
-class StringList {
+class Lexer {
  public:
   size_t size() const { return words_.size(); }
   // The word at index, or an empty view when index is not below the size
