@@ -126,6 +126,17 @@ std::string bytes_json(std::span<const uint8_t> bytes) {
   return json_array(bytes, [](uint8_t byte) { return number(byte); });
 }
 
+// What brings the screens up, which the screens themselves do not show.
+std::string controls_json(const PageContent& content) {
+  if (!content.config) return "\"timeout\":null,\"controls\":[]";
+  const Config& config = *content.config;
+  return "\"timeout\":" + number(config.timeout) + ",\"controls\":" +
+         json_array(config.controls, [](const Control& control) {
+           return "{\"pin\":" + number(control.pin) + ",\"mode\":" + json_string(mode_name(control.mode)) +
+                  ",\"screens\":" + bytes_json(control.screens) + "}";
+         });
+}
+
 // A finding as printed, with the line it names (0 for none), which the
 // page marks.
 std::string problem_json(const Diagnostic& finding, std::string_view prefix) {
@@ -150,7 +161,7 @@ std::string drawing_json(const PageContent& content, const PageLook& look) {
          ",\"runTimePattern\":" + bytes_json(kRunTimePattern) + ",\"noGlyphPattern\":" + bytes_json(kNoGlyphPattern) +
          ",\"font\":" + bytes_json(*look.font) + ",\"captionFont\":" + bytes_json(builtin_font()) +
          "," + problems_json(content) +
-         ",\"memory\":" + memory_json(content) + ",\"screens\":" + screens;
+         ",\"memory\":" + memory_json(content) + "," + controls_json(content) + ",\"screens\":" + screens;
 }
 
 // FNV-1a: enough to tell whether the drawing changed.
