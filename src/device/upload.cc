@@ -54,6 +54,27 @@ std::optional<Mismatch> compare(const Region& expected, const Region& read, bool
   return Mismatch{expected.address + static_cast<uint32_t>(i), expected.bytes[i], read.bytes[i], beside};
 }
 
+// Flash from `from` up to `to`, whole pages.
+struct Span {
+  uint32_t from;
+  uint32_t to;
+};
+
+// The runs of neighbouring pages that are written.
+std::vector<Span> changed_runs(const PagedImage& upload) {
+  std::vector<Span> runs;
+  for (uint32_t at = upload.pages.address; at < upload.pages.end(); at += kFlashPageBytes) {
+    const size_t page = (at - upload.pages.address) / kFlashPageBytes;
+    if (page < upload.unchanged.size() && upload.unchanged[page]) continue;
+    if (!runs.empty() && runs.back().to == at) {
+      runs.back().to += kFlashPageBytes;
+    } else {
+      runs.push_back({at, at + kFlashPageBytes});
+    }
+  }
+  return runs;
+}
+
 }  // namespace
 
 Failure check_fits(const FlashImage& image) {
@@ -79,7 +100,7 @@ Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashI
     reads = {region(low, image.address), region(end_of(image), high)};
   }
   for (Region& part_read : reads) {
-    const bool counted = read == PageRead::kWhole && part_read.address == first && part_read.end() == last;
+    const bool counted = read == PageRead::kWhole && part_read.address == first;
     if (std::optional<BlockFailure> failed =
             read_region(bootloader, Memory::kFlash, part_read, counted ? progress : BlockProgress()))
       return *failed;
@@ -109,31 +130,6 @@ Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashI
 size_t unchanged_pages(const PagedImage& upload) {
   return static_cast<size_t>(std::ranges::count(upload.unchanged, true));
 }
-
-namespace {
-
-// Flash from `from` up to `to`, whole pages.
-struct Span {
-  uint32_t from;
-  uint32_t to;
-};
-
-// The runs of neighbouring pages that are written.
-std::vector<Span> changed_runs(const PagedImage& upload) {
-  std::vector<Span> runs;
-  for (uint32_t at = upload.pages.address; at < upload.pages.end(); at += kFlashPageBytes) {
-    const size_t page = (at - upload.pages.address) / kFlashPageBytes;
-    if (page < upload.unchanged.size() && upload.unchanged[page]) continue;
-    if (!runs.empty() && runs.back().to == at) {
-      runs.back().to += kFlashPageBytes;
-    } else {
-      runs.push_back({at, at + kFlashPageBytes});
-    }
-  }
-  return runs;
-}
-
-}  // namespace
 
 std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload, size_t block_bytes,
                                         const ImageProgress& progress) {

@@ -240,6 +240,42 @@ TEST_F(Upload, OnlyThePagesThatChangeAreWritten) {
   }
 }
 
+// Before writing, the tool reads the pages it writes, for the backup and the
+// unchanged pages, and the page on either side only where verification
+// compares them afterwards.
+TEST_F(Upload, TheReadBeforeWritingCoversThePagesWritten) {
+  const struct {
+    const char* name;
+    bool verifying;
+    uint32_t from;  // of the reads before the first write
+    uint32_t to;
+  } cases[] = {
+      {"verified", true, 0x1F00, 0x2500},
+      {"not verified", false, 0x2000, 0x2400},
+  };
+  const std::string file = workspace_.write("across.hex", intel_hex(Bytes(0x220, 5), 0x20F0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emulator emulator;
+    emulator.tool_options = {"--wait", "0.2"};
+    if (!c.verifying) emulator.tool_options.push_back("--no-verify");
+    Device& device = emulator.add_device(Mode::kBootloader);
+    device.load_flash(0, Bytes(kFlashSize, 77));
+    const RunResult result = emulator.run({"update", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    uint32_t from = 0x10000;
+    uint32_t to = 0;
+    for (const Request& request : device.requests()) {
+      if (request.request == kWriteFlash) break;
+      if (request.to != Mode::kBootloader || request.request != kReadFlash) continue;
+      from = std::min<uint32_t>(from, request.value);
+      to = std::max<uint32_t>(to, request.value + (request.length & 0xFF));
+    }
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
+  }
+}
+
 TEST_F(Upload, HexFirmwareTellsWhereItGoes) {
   Device& device = emulator_.add_device(Mode::kBootloader);
   // Two records at 0x1000 and 0x1048 with a gap between them, in CRLF lines.
