@@ -145,8 +145,10 @@ Failure verify(Bootloader& bootloader, const PagedImage& paged, const std::strin
 // The label of an upload's progress.
 std::string what_of(const FlashImage& image) { return image.address == kFontAddress ? "font" : "application"; }
 
-// Reads what the image's pages hold: all of them where they are to be kept.
-Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping) {
+// Reads what the image's pages hold: all of them where they are to be kept,
+// which tells the pages that need no writing.
+Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping,
+                                     bool verifying) {
   std::optional<Progress> reading;
   BlockProgress progress;
   if (keeping) {
@@ -154,7 +156,7 @@ Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& i
     progress = [&reading](size_t done) { reading->update(done); };
   }
   Result<PagedImage, BlockFailure> paged =
-      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, progress);
+      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, verifying, progress);
   if (reading) reading->finish(paged ? "OK" : "FAILED!");
   if (!paged) {
     Error error("could not read the flash at " + hex(paged.error().address, 4) + ": " + paged.error().error.message);
@@ -190,21 +192,32 @@ Error nothing_written(Session& session, Bootloader& bootloader, bool found_in_bo
   return error;
 }
 
+// "OK", and how many pages needed no writing where any did not:
+// "OK (3 of 64 pages unchanged)".
+std::string written_outcome(const PagedImage& paged) {
+  const size_t unchanged = unchanged_pages(paged);
+  if (unchanged == 0) return "OK";
+  return "OK (" + std::to_string(unchanged) + " of " + std::to_string(paged.unchanged.size()) +
+         " pages unchanged)";
+}
+
 // Writes the pages through the bootloader, reads them back unless told not
 // to, and starts the application. Leaves the device in its bootloader when
 // anything was not written as sent.
-Failure write_and_start(Session& session, Bootloader& bootloader, const PagedImage& paged, bool verifying) {
+Failure write_and_start(Session& session, Bootloader& bootloader, const PagedImage& paged,
+                        const DeviceOptions& options) {
   const std::string what = what_of(paged.image);
   Progress writing("Updating " + what + ": ", " bytes transferred...", paged.image.bytes.size());
+  const size_t block_bytes = options.block_bytes == 0 ? kFlashBlockBytes : options.block_bytes;
   if (std::optional<BlockFailure> failed =
-          write_flash(bootloader, paged, [&writing](size_t done) { writing.update(done); })) {
+          write_flash(bootloader, paged, block_bytes, [&writing](size_t done) { writing.update(done); })) {
     writing.finish("FAILED!");
     return not_started(
         Error("could not write the block at " + hex(failed->address, 4) + ": " + failed->error.message),
         session.place());
   }
-  writing.finish("OK");
-  if (verifying) {
+  writing.finish(written_outcome(paged));
+  if (options.verify) {
     if (Failure failure = verify(bootloader, paged, what, session.place())) return failure;
   }
   if (Failure failure = session.start_application(bootloader, "; the " + what + " was written")) return failure;
@@ -234,7 +247,7 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
-  Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup);
+  Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup, options.verify);
   Failure kept;
   if (!paged) {
     kept = paged.error();
@@ -242,7 +255,7 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
     kept = keep_pages(session->device(), installed, *paged->held, found_in_bootloader);
   }
   if (kept) return nothing_written(*session, *bootloader, found_in_bootloader, *kept);
-  return write_and_start(*session, *bootloader, *paged, options.verify);
+  return write_and_start(*session, *bootloader, *paged, options);
 }
 
 // ---------------------------------------------------------------------------

@@ -131,7 +131,7 @@ const FailedRequest kFailedRequests[] = {
     {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, kConnect, Fault::kTimeout,
      kAlways, 0, kInBootloader + kTimedOutAside + kUploaded + "Resetting device.\n", 1, true},
     {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout, 1, 0,
-     kInBootloader + kUploaded + "Resetting device.\n", 5, true},
+     kInBootloader + kUploaded + "Resetting device.\n", 3, true},
     {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, kWriteFlash, Fault::kStall, kAlways, 1,
      kInBootloader + "Updating application: 0 of 100 bytes transferred...FAILED!\n"
                      "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
@@ -241,8 +241,8 @@ TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
   RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
-                            "Updating application: 64 of 100 bytes transferred...FAILED!\n"
-                            "error: could not write the block at 0x0040: could not send usb control message: "
+                            "Updating application: 100 of 100 bytes transferred...FAILED!\n"
+                            "error: could not write the block at 0x0080: could not send usb control message: "
                             "No such device (it may have been disconnected)\n"
                             "error: the application was not started; the device is no longer attached at 1-1\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
@@ -425,7 +425,9 @@ std::string without_seconds(std::string text) {
 // (the other tests) each phase is one line.
 TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   emulator.add_device(kBootloader);
-  RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
+  // Blocks of 64 bytes, so that a block ends within the image.
+  RunResult result =
+      emulator.run_on_terminal({"update", "--block-size", "64", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
   // The seconds depend on the machine.
   const std::string err = without_seconds(result.err);
