@@ -27,7 +27,7 @@ struct Search {
 // attached: its place on the bus or its serial number.
 Search find_device(const std::string& spec);
 
-// "error: failed to open Vistalume device "usb" (1D50:6100)", for each
+// "error: failed to open the Vistalume device (1D50:6100)", for each
 // component that was looked for and not found.
 Error absent(const std::string& spec, std::span<const Component* const> components);
 

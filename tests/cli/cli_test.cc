@@ -66,10 +66,10 @@ const std::string kAbsenceHint =
     test::windows_tool() ? "hint: if the device is plugged in, bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for "
                            "instance with Zadig (see README-Windows.txt)\n"
                          : "";
-const std::string kFirmwareLine = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
+const std::string kFirmwareLine = "error: failed to open the Vistalume device (1D50:6100)\n";
 const std::string kNoFirmware = kFirmwareLine + kAbsenceHint;
 const std::string kNoDevice =
-    kFirmwareLine + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n" + kAbsenceHint;
+    kFirmwareLine + "error: failed to open the Bootloader device (16C0:05DC)\n" + kAbsenceHint;
 
 class CommandLine : public testing::Test {
  protected:

@@ -15,8 +15,8 @@ using namespace std::string_literals;
 using enum Mode;
 
 const std::string kIdentification = "Vistalume 1.1 (emulated)";
-const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
-const std::string kNoBootloader = "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
+const std::string kNoFirmware = "error: failed to open the Vistalume device (1D50:6100)\n";
+const std::string kNoBootloader = "error: failed to open the Bootloader device (16C0:05DC)\n";
 const Request kIdentifyRequest = in_request(kFirmware, kIdentify, 64);
 
 class DeviceTest : public testing::Test {

@@ -328,8 +328,8 @@ TEST_F(Upload, NoDevice) {
   const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Bytes(768, 0))});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"
-            "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n");
+            "error: failed to open the Vistalume device (1D50:6100)\n"
+            "error: failed to open the Bootloader device (16C0:05DC)\n");
 }
 
 }  // namespace
