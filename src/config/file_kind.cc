@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "config/chip.h"
 #include "config/font.h"
 #include "config/image.h"
 
