@@ -24,7 +24,7 @@
 #include "base/report.h"
 #include "device/session.h"
 #include "device/upload.h"
-#include "config/upload_check.h"
+#include "config/file_kind.h"
 
 namespace vl {
 
@@ -113,6 +113,7 @@ Failure keep_pages(const Attached& device, Held kind, const Region& held, bool f
 // Why the application was not started after a failure in the bootloader.
 Error not_started(Error cause, const std::string& place) {
   cause.also.emplace_back("the application was not started; " + whereabouts(place));
+  cause.hint = "run the same update again: the flash may hold a part of it";
   return cause;
 }
 
@@ -475,14 +476,6 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
   return identified(*session);
 }
 
-// The bytes of the file, refused when it plainly holds something else.
-Result<std::vector<uint8_t>> read_upload(const std::string& name, Failure (*refuse)(const std::string&, std::span<const uint8_t>)) {
-  Result<std::vector<uint8_t>> bytes = read_file(name);
-  if (!bytes) return bytes;
-  if (Failure wrong = refuse(name, *bytes)) return *wrong;
-  return bytes;
-}
-
 }  // namespace
 
 Failure run_configure(const Invocation& invocation) {
@@ -491,8 +484,7 @@ Failure run_configure(const Invocation& invocation) {
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
-  if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
-  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  Result<LoadedConfig> loaded = load_configuration(input, *bytes);
   if (!loaded) return loaded.error();
   if (Failure refused = report_for_storing(*loaded, invocation.options.strict)) return refused;
   return configure_device(invocation, loaded->image);
@@ -500,9 +492,11 @@ Failure run_configure(const Invocation& invocation) {
 
 Failure run_update(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
-  Result<std::vector<uint8_t>> data = read_upload(name, not_firmware);
+  Result<std::vector<uint8_t>> data = read_file(name);
   if (!data) return data.error();
-  if (has_suffix_ignoring_case(name, ".hex")) {
+  Result<FirmwareForm> form = firmware_form(name, *data);
+  if (!form) return form.error();
+  if (*form == FirmwareForm::kIntelHex) {
     print_text("Trying to parse Intel HEX format...");
     std::vector<Warning> warnings;
     Result<HexImage> image = read_hex(name, *data, warnings);
@@ -513,14 +507,14 @@ Failure run_update(const Invocation& invocation) {
     print_text("Parsed " + std::to_string(image->bytes.size()) + " bytes starting at " + hex(image->address) + "\n");
     return upload(invocation, FlashImage{image->bytes, image->address}, Held::kFirmware);
   }
-  if (!has_suffix_ignoring_case(name, ".bin")) return Error("please supply firmware as a .bin or .hex file");
   if (data->empty()) return Error(name + ": no firmware in the file");
   return upload(invocation, FlashImage{*data, 0}, Held::kFirmware);
 }
 
 Failure run_font_update(const Invocation& invocation) {
-  Result<std::vector<uint8_t>> data = read_upload(invocation.arguments[0], not_a_font);
+  Result<std::vector<uint8_t>> data = read_file(invocation.arguments[0]);
   if (!data) return data.error();
+  if (Failure refused = not_a_font(invocation.arguments[0], *data)) return refused;
   Result<Font> font = font_from_file(*data);
   if (!font) return font.error();
   return upload(invocation, FlashImage{*font, kFontAddress}, Held::kFont);
@@ -548,6 +542,7 @@ Failure run_identify(const Invocation& invocation) {
   if (!session) return session.error();
   if (session->in_bootloader()) {
     print_text(kBootloaderBanner);
+    print_note("the device is in its bootloader; 'vistalume reset' starts its firmware");
     return {};
   }
   Result<std::string> text = session->identification();

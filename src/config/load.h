@@ -28,11 +28,12 @@ struct LoadedConfig {
 // The warnings, then what the device has no room for: what --strict refuses.
 std::vector<Diagnostic> all_findings(const LoadedConfig& loaded);
 
-// An image is told by its magic; any other bytes are configuration text.
-Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes);
+// A configuration as text or as its image; a file of another kind, named
+// name ("-" for standard input), is refused with the command that takes it.
+Result<LoadedConfig> load_configuration(const std::string& name, std::span<const uint8_t> bytes);
 
 // The text a configuration is edited as: a text as it stands, mistakes and
-// all; an image as convert prints it. Firmware, named name, is refused.
+// all; an image as convert prints it. Any other kind is refused.
 Result<std::string> text_to_edit(const std::string& name, std::span<const uint8_t> bytes);
 
 }  // namespace vl

@@ -207,8 +207,10 @@ Failure Session::firmware_returns(std::optional<int> old_address, std::string_vi
   std::optional<Attached> back = wait_for(awaited, "Resetting device");
   if (!back) {
     const bool stayed = old_address && !awaited.left();
-    return Error(std::string(stayed ? "the device did not restart within " : "the device did not come back within ") +
-                 seconds_text(options_->wait_seconds) + std::string(done));
+    Error error(std::string(stayed ? "the device did not restart within " : "the device did not come back within ") +
+                seconds_text(options_->wait_seconds) + std::string(done));
+    error.hint = "'vistalume list' shows where it is; replug it if it is not listed";
+    return error;
   }
   device_ = std::move(*back);
   return {};

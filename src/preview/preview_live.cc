@@ -78,7 +78,7 @@ class LivePreview {
   Failure draw(const Result<std::vector<uint8_t>>& bytes, ScreenInPlace* screen) {
     PreviewReading reading;
     if (bytes) {
-      reading = read_for_preview(*bytes, options_);
+      reading = read_for_preview(name_, *bytes, options_);
     } else {
       reading.errors.push_back(bytes.error());
     }

@@ -289,4 +289,7 @@ std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address);
 // ended by "OK". label is "application" or "font".
 std::string upload_lines(const std::string& label, size_t size);
 
+// The hint line that follows the errors when no device is found.
+std::string no_device_hint();
+
 }  // namespace vl::emulator

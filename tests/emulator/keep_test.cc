@@ -276,7 +276,7 @@ TEST_F(Keep, AFailureToKeepStopsTheRun) {
       {"flash unreadable", kFirmware, {"update", workspace.write("new.bin", Bytes(100, 9))}, true,
        no_flash + "error: nothing was written; the device runs its firmware\n" + hint},
       {"flash unreadable, found in the bootloader", kBootloader, {"update", workspace.path("new.bin")}, true,
-       no_flash + "error: nothing was written; the device stays in its bootloader\n" + hint},
+       no_flash + "error: nothing was written; the device stays in its bootloader; 'vistalume reset' starts its firmware\n" + hint},
       {"state directory a dangling link", kFirmware, {"update", workspace.path("new.bin")}, false,
        linked + "error: nothing was written; the device runs its firmware\n" + hint},
   };

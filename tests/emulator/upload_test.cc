@@ -412,7 +412,8 @@ TEST_F(Upload, FirmwareThatDoesNotComeBack) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.err.ends_with(upload_lines("application", 10) +
                                    "Resetting device..\n"
-                                   "error: the device did not come back within 0.2 s; the application was written\n"))
+                                   "error: the device did not come back within 0.2 s; the application was written\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n"))
       << result.err;
   EXPECT_TRUE(device.flash() == FlashWith(firmware, 0));
 }
@@ -434,8 +435,9 @@ TEST_F(Upload, NoDevice) {
   const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Bytes(768, 0))});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"
-            "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n");
+            "error: failed to open the Vistalume device (1D50:6100)\n"
+            "error: failed to open the Bootloader device (16C0:05DC)\n" +
+                no_device_hint());
 }
 
 }  // namespace
