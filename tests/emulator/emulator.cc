@@ -558,8 +558,7 @@ void Emulator::show(Device& device, Mode mode) {
   const std::string name = device.place();
   const std::string syspath = "/sys/devices/" + name;
   // udev's event goes first: afterwards there is nothing left to look up.
-  if (device.mode_ != Mode::kAbsent && watcher_ == Watcher::kBrowser)
-    umockdev_testbed_uevent(testbed_->testbed, syspath.c_str(), "remove");
+  if (device.mode_ != Mode::kAbsent) send_uevent(syspath, "remove");
   if (device.mode_ != Mode::kAbsent) umockdev_testbed_remove_device(testbed_->testbed, syspath.c_str());
   if (mode == Mode::kBootloader && device.mode_ != Mode::kBootloader) device.start_bootloader();
   device.mode_ = mode;
@@ -595,7 +594,16 @@ void Emulator::show(Device& device, Mode mode) {
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(testbed_->testbed, description.c_str(), &error))
     fail("cannot add device", error);
-  if (watcher_ == Watcher::kBrowser) umockdev_testbed_uevent(testbed_->testbed, syspath.c_str(), "add");
+  send_uevent(syspath, "add");
+}
+
+void Emulator::send_uevent(const std::string& syspath, const char* action) {
+  if (watcher_ != Watcher::kBrowser) return;
+  // The event's device is looked up through this process's own preload,
+  // which must look at this testbed, whichever emulator was made last.
+  const std::string root = root_directory();
+  if (root != (g_getenv("UMOCKDEV_DIR") ? g_getenv("UMOCKDEV_DIR") : "")) g_setenv("UMOCKDEV_DIR", root.c_str(), TRUE);
+  umockdev_testbed_uevent(testbed_->testbed, syspath.c_str(), action);
 }
 
 void Emulator::move(Device& device, Mode mode) {

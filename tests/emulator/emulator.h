@@ -313,6 +313,9 @@ class Emulator {
   // From the ioctl worker: does show() on the main context and returns when
   // it is done.
   void show_from_worker(Device& device, Mode mode);
+  // udev's event for a browser: "add" after a device came, "remove"
+  // before it goes.
+  void send_uevent(const std::string& syspath, const char* action);
   // From the ioctl worker: move() on the main context, a moment from now.
   void move_soon(Device& device, Mode mode);
 

@@ -135,9 +135,6 @@ class WebUsb : public testing::Test {
   std::string start(const std::vector<std::pair<uint16_t, uint16_t>>& granted = {kFirmwareIds, kBootloaderIds}) {
     grant_.emplace(granted);
     if (!grant_->problem().empty()) return grant_->problem();
-    // udev's events are looked up through this process's own preload,
-    // which must look at this testbed, whatever emulator came last.
-    setenv("UMOCKDEV_DIR", emulator_.root_directory().c_str(), 1);
     turning_.emplace();
     launch();
     return "";
