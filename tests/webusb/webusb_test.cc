@@ -143,13 +143,12 @@ class WebUsb : public testing::Test {
   // The page at path, once ready holds there. The first navigation of a
   // browser under the preload now and then never ends: then once more, in
   // a new browser.
-  DevTools::Tab open(const std::string& path, const std::string& ready) {
+  std::optional<DevTools::Tab> open(const std::string& path, const std::string& ready) {
     for (int attempt = 0; attempt < 2; ++attempt) {
-      if (auto tab = browser_->open_tab(file_url(path), 1000, 800, ready, std::chrono::seconds(20))) return *tab;
+      if (auto tab = browser_->open_tab(file_url(path), 1000, 800, ready, std::chrono::seconds(20))) return tab;
       launch();
     }
-    ADD_FAILURE() << "the page never became ready: " << ready;
-    return {};
+    return std::nullopt;
   }
 
   std::string run(const DevTools::Tab& tab, const std::string& body) {
@@ -224,7 +223,9 @@ TEST_F(WebUsb, APageIdentifiesTheFirmwareThroughThePromiseIntegration) {
   Device& device = emulator_.add_device(Mode::kFirmware);
   const std::string problem = start();
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = open(workspace_.write("probe.html", kProbePage), "document.readyState === 'complete'");
+  const auto opened = open(workspace_.write("probe.html", kProbePage), "document.readyState === 'complete'");
+  ASSERT_TRUE(opened) << "the page never became ready";
+  const DevTools::Tab& tab = *opened;
 
   EXPECT_EQ(run(tab, "return typeof WebAssembly.Suspending"), "function");
   EXPECT_EQ(run(tab, kSuspending), "42");
@@ -239,7 +240,9 @@ TEST_F(WebUsb, APageFollowsTheDeviceAcrossRestarts) {
   Device& device = emulator_.add_device(Mode::kFirmware);
   const std::string problem = start({kFirmwareIds});
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = open(workspace_.write("probe.html", kProbePage), "document.readyState === 'complete'");
+  const auto opened = open(workspace_.write("probe.html", kProbePage), "document.readyState === 'complete'");
+  ASSERT_TRUE(opened) << "the page never became ready";
+  const DevTools::Tab& tab = *opened;
   const struct {
     const char* name;
     uint8_t request;
@@ -290,7 +293,6 @@ class Panel : public WebUsb {
     ASSERT_EQ(workspace_.run({"web", "page.html", workspace_.write("opened.conf", kOpened)}).status, 0);
     if (workspace_.read("page.html").find("id=\"connect\"") == std::string::npos)
       GTEST_SKIP() << "the page has no device panel yet (no #connect)";
-    twin_.tool_options = {"--wait", "0.2"};
   }
 
   // The same device for the page and for the command line.
@@ -301,14 +303,17 @@ class Panel : public WebUsb {
     return device;
   }
 
-  // The page, connected to the device, showing its firmware.
-  DevTools::Tab connect() {
-    const DevTools::Tab tab = open(workspace_.path("page.html"),
-                                   "document.querySelector('#connect') && "
-                                   "document.body.dataset.shown === document.body.dataset.version");
-    run(tab, "document.querySelector('#connect').click()");
-    EXPECT_EQ(run_until(tab, kDeviceShowsFirmware, "true"), "true") << run(tab, kDeviceText);
-    return tab;
+  // The page, connected to the device and showing its firmware; nothing
+  // when it never gets there.
+  std::optional<DevTools::Tab> connect() {
+    const auto tab = open(workspace_.path("page.html"),
+                          "document.querySelector('#connect') && "
+                          "document.body.dataset.shown === document.body.dataset.version");
+    if (!tab) return std::nullopt;
+    click(*tab, "#connect");
+    if (run_until(*tab, kDeviceShowsFirmware, "true") == "true") return tab;
+    ADD_FAILURE() << "#device after #connect: " << run(*tab, kDeviceText);
+    return std::nullopt;
   }
 
   // Clicks an element as a user would.
@@ -340,6 +345,14 @@ class Panel : public WebUsb {
     return contents;
   }
 
+  // The page is done with the device once its firmware has been identified
+  // last, as each command of the command line ends, and the page shows it.
+  bool settled(const DevTools::Tab& tab, const Device& device) {
+    const std::vector<Request> requests = device.requests();
+    return !requests.empty() && requests.back() == in_request(Mode::kFirmware, kIdentify, 64) &&
+           device.mode() == Mode::kFirmware && run(tab, kDeviceShowsFirmware) == "true";
+  }
+
   bool page_says(const DevTools::Tab& tab, const std::string& text) {
     return run(tab, "return document.body.innerText.includes(" + quoted_js(text) + ")") == "true";
   }
@@ -354,8 +367,13 @@ class Panel : public WebUsb {
   static constexpr char kDeviceShowsFirmware[] =
       "return document.querySelector('#device').textContent.includes('Emulated Vistalume firmware')";
 
-  // The command line's device, beside the page's.
-  Emulator twin_;
+  // The command line's bus, beside the page's, for the tests that compare.
+  Emulator& cli() {
+    if (!twin_) twin_.emplace().tool_options = {"--wait", "0.2"};
+    return *twin_;
+  }
+
+  std::optional<Emulator> twin_;
   const std::vector<uint8_t> held_flash_ = Bytes(kFlashSize, 77);
   std::vector<uint8_t> held_image_;
 };
@@ -367,31 +385,31 @@ TEST_F(Panel, StoreKeepsWhatTheDeviceHeldAndReadsItBack) {
   ASSERT_EQ(workspace_.run({"convert", workspace_.write("held.conf", kHeld), "held.bin"}).status, 0);
   const std::string held = workspace_.read("held.bin");
   held_image_.assign(held.begin(), held.end());
-  Device& twin = attach(twin_);
-  ASSERT_EQ(twin_.run({"configure", workspace_.path("opened.conf")}).status, 0);
-  ASSERT_EQ(twin_.run({"configure", workspace_.path("opened.conf")}).status, 0);
-  const RunResult saved = twin_.run({"save", "-"});
+  Device& twin = attach(cli());
+  ASSERT_EQ(cli().run({"configure", workspace_.path("opened.conf")}).status, 0);
+  ASSERT_EQ(cli().run({"configure", workspace_.path("opened.conf")}).status, 0);
+  const RunResult saved = cli().run({"save", "-"});
   ASSERT_EQ(saved.status, 0) << saved.err;
 
   Device& device = attach(emulator_);
   const std::string problem = start();
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = connect();
+  const auto connected = connect();
+  ASSERT_TRUE(connected);
+  const DevTools::Tab& tab = *connected;
   const auto stores = [&] {
     const std::vector<Request> requests = device.requests();
     return std::count_if(requests.begin(), requests.end(),
                          [](const Request& r) { return r.to == Mode::kFirmware && r.request == kStoreConfiguration; });
   };
   click(tab, "#store");
-  ASSERT_TRUE(wait_until([&] { return stores() == 1 && run(tab, kDeviceShowsFirmware) == "true"; },
-                         std::chrono::seconds(30)));
+  ASSERT_TRUE(wait_until([&] { return stores() == 1 && settled(tab, device); }, std::chrono::seconds(30)));
   EXPECT_EQ(device.configuration(), twin.configuration());
-  EXPECT_TRUE(wait_until([&] { return offered(tab) == kept_contents(twin_); })) << offered(tab).size();
+  EXPECT_TRUE(wait_until([&] { return offered(tab) == kept_contents(cli()); })) << offered(tab).size();
 
   click(tab, "#store");
-  ASSERT_TRUE(wait_until([&] { return stores() == 2 && run(tab, kDeviceShowsFirmware) == "true"; },
-                         std::chrono::seconds(30)));
-  EXPECT_EQ(offered(tab), kept_contents(twin_));
+  ASSERT_TRUE(wait_until([&] { return stores() == 2 && settled(tab, device); }, std::chrono::seconds(30)));
+  EXPECT_EQ(offered(tab), kept_contents(cli()));
 
   run(tab, "document.querySelector('#source').value = ''");
   click(tab, "#save-config");
@@ -411,15 +429,17 @@ TEST_F(Panel, FirmwareAndFontLandExactlyAndWhatTheyReplacedIsOffered) {
   std::vector<uint8_t> expected = held_flash_;
   std::copy(firmware.begin(), firmware.end(), expected.begin());
   std::copy(font.begin(), font.end(), expected.begin() + 0x4000);
-  Device& twin = attach(twin_);
-  ASSERT_EQ(twin_.run({"update", firmware_file}).status, 0);
-  ASSERT_EQ(twin_.run({"font-update", font_file}).status, 0);
+  Device& twin = attach(cli());
+  ASSERT_EQ(cli().run({"update", firmware_file}).status, 0);
+  ASSERT_EQ(cli().run({"font-update", font_file}).status, 0);
   ASSERT_TRUE(twin.flash() == expected);
 
   Device& device = attach(emulator_);
   const std::string problem = start();
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = connect();
+  const auto connected = connect();
+  ASSERT_TRUE(connected);
+  const DevTools::Tab& tab = *connected;
   const struct {
     const char* name;
     const char* input;
@@ -438,9 +458,8 @@ TEST_F(Panel, FirmwareAndFontLandExactlyAndWhatTheyReplacedIsOffered) {
         [&] {
           const std::vector<uint8_t> flash = device.flash();
           return std::equal(expected.begin(), expected.begin() + static_cast<ptrdiff_t>(upload.end), flash.begin()) &&
-                 device.mode() == Mode::kFirmware &&
-                 run(tab, "const p = document.querySelector('#progress'); return p.value === p.max") == "true" &&
-                 run(tab, kDeviceShowsFirmware) == "true";
+                 settled(tab, device) &&
+                 run(tab, "const p = document.querySelector('#progress'); return p.value === p.max") == "true";
         },
         std::chrono::seconds(60));
   }
@@ -448,32 +467,34 @@ TEST_F(Panel, FirmwareAndFontLandExactlyAndWhatTheyReplacedIsOffered) {
   const auto [differs, _] = std::ranges::mismatch(flash, expected);
   EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
   EXPECT_EQ(device.mode(), Mode::kFirmware);
-  EXPECT_EQ(offered(tab), kept_contents(twin_));
+  EXPECT_EQ(offered(tab), kept_contents(cli()));
 }
 
 // The firmware restarts during the store's transfer, before it answers,
 // with the configuration stored: the page reads it back through the
 // bootloader, as the command line does, and says so in the same words.
 TEST_F(Panel, ADeviceThatLeavesDuringTheStoreIsReadBack) {
-  Device& twin = attach(twin_);
+  Device& twin = attach(cli());
   twin.inject(Mode::kFirmware, kStoreConfiguration, Fault::kRestartDone, 1);
-  const RunResult cli = twin_.run({"--no-backup", "configure", workspace_.path("opened.conf")});
+  const RunResult stored = cli().run({"--no-backup", "configure", workspace_.path("opened.conf")});
   const std::string note =
       "the device restarted before it answered; reading it back shows that the configuration was stored";
-  ASSERT_NE(cli.err.find(note), std::string::npos) << cli.err;
+  ASSERT_NE(stored.err.find(note), std::string::npos) << stored.err;
 
   Device& device = attach(emulator_);
   device.inject(Mode::kFirmware, kStoreConfiguration, Fault::kRestartDone, 1);
   const std::string problem = start();
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = connect();
+  const auto connected = connect();
+  ASSERT_TRUE(connected);
+  const DevTools::Tab& tab = *connected;
   // The first store keeps what the device held, as the command line does
   // unless told not to: the page keeps it too, here as well.
   click(tab, "#store");
   EXPECT_TRUE(wait_until([&] { return page_says(tab, note); }, std::chrono::seconds(30)))
       << run(tab, "return document.body.innerText");
+  EXPECT_TRUE(wait_until([&] { return settled(tab, device); })) << run(tab, kDeviceText);
   EXPECT_EQ(device.configuration(), twin.configuration());
-  EXPECT_EQ(run_until(tab, kDeviceShowsFirmware, "true"), "true") << run(tab, kDeviceText);
 }
 
 // After the boot request, the bootloader has no grant: the page asks for
@@ -482,7 +503,9 @@ TEST_F(Panel, ABootloaderWithoutAGrantIsAskedFor) {
   Device& device = attach(emulator_);
   const std::string problem = start({kFirmwareIds});
   if (!problem.empty()) GTEST_SKIP() << problem;
-  const DevTools::Tab tab = connect();
+  const auto connected = connect();
+  ASSERT_TRUE(connected);
+  const DevTools::Tab& tab = *connected;
   ASSERT_TRUE(browser().choose_files(tab, "#firmware", {workspace_.write("fw.bin", Bytes(14872, 9))}));
   click(tab, "#update");
   EXPECT_EQ(run_until(tab,
