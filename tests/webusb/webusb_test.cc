@@ -87,7 +87,7 @@ class Grant {
     const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
       problem_ = "cannot write the policy that grants the device, " + path_ + ": " + std::strerror(errno) +
-                 " (these tests run as root)";
+                 " (writing it needs root)";
       return;
     }
     std::snprintf(policy_in_force(), 256, "%s", path_.c_str());
