@@ -392,6 +392,15 @@ gboolean Emulator::Node::on_ioctl(UMockdevIoctlBase*, UMockdevIoctlClient* clien
     case USBDEVFS_REAPURB:
     case USBDEVFS_REAPURBNDELAY: node->reap(client, arg); return TRUE;
     case USBDEVFS_DISCARDURB: node->discard(client, arg); return TRUE;
+    case USBDEVFS_CLAIMINTERFACE:
+    case USBDEVFS_RELEASEINTERFACE: {
+      // A browser claims the one vendor interface before it transfers.
+      UMockdevIoctlData* number = umockdev_ioctl_data_resolve(arg, 0, sizeof(unsigned int), nullptr);
+      const bool known = *reinterpret_cast<unsigned int*>(number->data) == 0;
+      g_object_unref(number);
+      umockdev_ioctl_client_complete(client, known ? 0 : -1, known ? 0 : EINVAL);
+      return TRUE;
+    }
     default: umockdev_ioctl_client_complete(client, -1, ENOTTY); return TRUE;
   }
 }
@@ -429,8 +438,13 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
     reply = device->answer(mode, setup, std::move(data));
   }
   // Leave and arrive before the transfer completes, so that the child's
-  // next look at the bus already sees the new state.
-  if (reply.next) emulator->show_from_worker(*device, *reply.next);
+  // next look at the bus already sees the new state; a browser's transfer
+  // completes first.
+  if (reply.next && emulator->watcher_ == Watcher::kBrowser && reply.outcome == Device::Reply::kDone) {
+    emulator->move_soon(*device, *reply.next);
+  } else if (reply.next) {
+    emulator->show_from_worker(*device, *reply.next);
+  }
 
   std::lock_guard lock(emulator->mutex_);
   switch (reply.outcome) {
@@ -507,11 +521,22 @@ struct Emulator::Arrival {
   guint source = 0;
 };
 
-Emulator::Emulator() : testbed_(std::make_unique<Testbed>()) {}
+// A device about to leave, and the main context's source that moves it.
+struct Emulator::Departure {
+  Departure(Emulator* owner, Device* leaving, Mode as) : emulator(owner), device(leaving), mode(as) {}
+
+  Emulator* emulator;
+  Device* device;
+  Mode mode;
+  guint source = 0;
+};
+
+Emulator::Emulator(Watcher watcher) : testbed_(std::make_unique<Testbed>()), watcher_(watcher) {}
 
 Emulator::~Emulator() {
   // A device still away would otherwise come back into the next test.
   for (const Arrival& arrival : arrivals_) g_source_remove(arrival.source);
+  for (const Departure& departure : departures_) g_source_remove(departure.source);
   // Every handler must go before the testbed, or its directory stays behind.
   for (Node& node : nodes_) umockdev_testbed_detach_ioctl(testbed_->testbed, node.devnode.c_str(), nullptr);
   nodes_.clear();
@@ -531,8 +556,10 @@ void Emulator::show(Device& device, Mode mode) {
   // A device that comes back keeps its place on the bus: libusb takes the
   // port from the name of its sysfs directory.
   const std::string name = device.place();
-  if (device.mode_ != Mode::kAbsent)
-    umockdev_testbed_remove_device(testbed_->testbed, ("/sys/devices/" + name).c_str());
+  const std::string syspath = "/sys/devices/" + name;
+  // udev's event goes first: afterwards there is nothing left to look up.
+  if (device.mode_ != Mode::kAbsent) send_uevent(syspath, "remove");
+  if (device.mode_ != Mode::kAbsent) umockdev_testbed_remove_device(testbed_->testbed, syspath.c_str());
   if (mode == Mode::kBootloader && device.mode_ != Mode::kBootloader) device.start_bootloader();
   device.mode_ = mode;
   ++device.appearance_;
@@ -567,6 +594,16 @@ void Emulator::show(Device& device, Mode mode) {
   GError* error = nullptr;
   if (!umockdev_testbed_add_from_string(testbed_->testbed, description.c_str(), &error))
     fail("cannot add device", error);
+  send_uevent(syspath, "add");
+}
+
+void Emulator::send_uevent(const std::string& syspath, const char* action) {
+  if (watcher_ != Watcher::kBrowser) return;
+  // The event's device is looked up through this process's own preload,
+  // which must look at this testbed, whichever emulator was made last.
+  const std::string root = root_directory();
+  if (root != (g_getenv("UMOCKDEV_DIR") ? g_getenv("UMOCKDEV_DIR") : "")) g_setenv("UMOCKDEV_DIR", root.c_str(), TRUE);
+  umockdev_testbed_uevent(testbed_->testbed, syspath.c_str(), action);
 }
 
 void Emulator::move(Device& device, Mode mode) {
@@ -617,11 +654,41 @@ void Emulator::show_from_worker(Device& device, Mode mode) {
   call.finished.wait(lock, [&call] { return call.done; });
 }
 
-std::string Emulator::state_directory() const {
+void Emulator::move_soon(Device& device, Mode mode) {
+  // As long as a real device takes to acknowledge and go: a browser that
+  // reaps the transfer afterwards still counts it as done.
+  constexpr guint kLeaveAfterMs = 50;
+  std::lock_guard lock(mutex_);
+  Departure& departure = departures_.emplace_back(this, &device, mode);
+  departure.source = g_timeout_add(
+      kLeaveAfterMs,
+      [](gpointer data) -> gboolean {
+        auto* leaving = static_cast<Departure*>(data);
+        Emulator* emulator = leaving->emulator;
+        emulator->move(*leaving->device, leaving->mode);
+        std::lock_guard guard(emulator->mutex_);
+        emulator->departures_.remove_if([leaving](const Departure& each) { return &each == leaving; });
+        return G_SOURCE_REMOVE;
+      },
+      &departure);
+}
+
+Emulator::Turning::Turning()
+    : loop_(g_main_loop_new(nullptr, FALSE)), thread_([loop = loop_] { g_main_loop_run(loop); }) {}
+
+Emulator::Turning::~Turning() {
+  g_main_loop_quit(loop_);
+  thread_.join();
+  g_main_loop_unref(loop_);
+}
+
+std::string Emulator::root_directory() const {
   // The testbed hands out a copy of its root's path, ours to free.
   const std::unique_ptr<gchar, decltype(&g_free)> root(umockdev_testbed_get_root_dir(testbed_->testbed), g_free);
-  return std::string(root.get()) + "/state/vistalume";
+  return root.get();
 }
+
+std::string Emulator::state_directory() const { return root_directory() + "/state/vistalume"; }
 
 // The tool refuses an option its command does not take: each run gets those
 // of tool_options that its command takes, as the tool's own command line and
@@ -651,15 +718,20 @@ RunResult Emulator::run(const std::vector<std::string>& args, const std::string&
 
 namespace {
 
-GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>& command) {
-  // Only the child is preloaded; UMOCKDEV_DIR came with the testbed. The
-  // device locks' files lie in the testbed's own directory, so that tests
-  // running side by side, each with a device at 1-1, do not meet there, nor
-  // meet a real run.
-  g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
-  g_subprocess_launcher_setenv(launcher, "VISTALUME_TEST_LOCK_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
-  g_subprocess_launcher_setenv(launcher, "XDG_STATE_HOME", (std::string(g_getenv("UMOCKDEV_DIR")) + "/state").c_str(),
-                               TRUE);
+// The child is preloaded and pointed at this emulator's testbed, whichever
+// one this process made last (umockdev names that one in its own
+// environment). The device locks' files lie in the testbed's own directory, so that tests
+// running side by side, each with a device at 1-1, do not meet there, nor
+// meet a real run.
+std::vector<std::pair<std::string, std::string>> child_environment(const std::string& preload,
+                                                                   const std::string& root) {
+  return {{"LD_PRELOAD", preload}, {"UMOCKDEV_DIR", root}, {"VISTALUME_TEST_LOCK_DIR", root},
+          {"XDG_STATE_HOME", root + "/state"}};
+}
+
+GSubprocess* spawn(GSubprocessLauncher* launcher, const std::string& root, const std::vector<std::string>& command) {
+  for (const auto& [name, value] : child_environment(VL_EMULATOR_PRELOAD, root))
+    g_subprocess_launcher_setenv(launcher, name.c_str(), value.c_str(), TRUE);
   std::vector<const char*> argv;
   for (const std::string& word : command) argv.push_back(word.c_str());
   argv.push_back(nullptr);
@@ -670,8 +742,8 @@ GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>
   return child;
 }
 
-GSubprocess* spawn(GSubprocessFlags flags, const std::vector<std::string>& command) {
-  return spawn(g_subprocess_launcher_new(flags), command);
+GSubprocess* spawn(GSubprocessFlags flags, const std::string& root, const std::vector<std::string>& command) {
+  return spawn(g_subprocess_launcher_new(flags), root, command);
 }
 
 constexpr auto kPipes =
@@ -762,7 +834,7 @@ RunResult Emulator::run_program(const std::string& program, const std::vector<st
                                 const std::string& input) {
   std::vector<std::string> command = {program};
   command.insert(command.end(), args.begin(), args.end());
-  return communicate(spawn(kPipes, command), input);
+  return communicate(spawn(kPipes, root_directory(), command), input);
 }
 
 RunResult Emulator::run_on_terminal(const std::vector<std::string>& args) {
@@ -779,7 +851,7 @@ RunResult Emulator::run_on_terminal(const std::vector<std::string>& args) {
   g_subprocess_launcher_take_stderr_fd(launcher, child_side);
   std::vector<std::string> command = {VL_TOOL};
   for (const std::string& word : tool_command(args)) command.push_back(word);
-  RunResult result = communicate(spawn(launcher, command), "");
+  RunResult result = communicate(spawn(launcher, root_directory(), command), "");
   // The child has exited: what it wrote waits in the terminal, and then the
   // terminal reports that its other side is closed.
   fcntl(terminal, F_SETFL, O_NONBLOCK);
@@ -807,7 +879,7 @@ std::vector<RunResult> Emulator::run_together(const std::vector<std::vector<std:
     if (i > 0) turn_main_context_for(stagger_ms);
     std::vector<std::string> command = {VL_TOOL};
     for (const std::string& word : tool_command(runs[i])) command.push_back(word);
-    GSubprocess* child = spawn(kPipes, command);
+    GSubprocess* child = spawn(kPipes, root_directory(), command);
     children.push_back(child);
     slots[i] = {&pending, i};
     ++pending.running;
@@ -828,8 +900,15 @@ std::vector<RunResult> Emulator::run_together(const std::vector<std::vector<std:
   return results;
 }
 
+std::vector<std::string> Emulator::environment(const std::string& more_preload) const {
+  std::vector<std::string> words;
+  const std::string preload = std::string("libumockdev-preload.so.0") + (more_preload.empty() ? "" : ":" + more_preload);
+  for (const auto& [name, value] : child_environment(preload, root_directory())) words.push_back(name + "=" + value);
+  return words;
+}
+
 int Emulator::run_attached(const std::vector<std::string>& command) {
-  GSubprocess* child = spawn(G_SUBPROCESS_FLAGS_NONE, command);
+  GSubprocess* child = spawn(G_SUBPROCESS_FLAGS_NONE, root_directory(), command);
   GAsyncResult* finished = turn_main_context_until([&](GAsyncReadyCallback callback, gpointer data) {
     g_subprocess_wait_async(child, nullptr, callback, data);
   });

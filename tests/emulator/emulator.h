@@ -18,7 +18,8 @@
 //   EXPECT_EQ(device.requests(), ...);
 //
 // Removals and arrivals happen before the transfer that causes them
-// completes, so the tool's next look at the bus sees the new state.
+// completes, so the tool's next look at the bus sees the new state; for a
+// browser (Watcher::kBrowser), a moment after, with udev's events.
 #pragma once
 
 #include <chrono>
@@ -31,8 +32,11 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <glib.h>
 
 #include "workspace.h"
 
@@ -231,9 +235,16 @@ class Device {
   std::vector<bool> page_filled_ = std::vector<bool>(kPageSize / 2, false);
 };
 
+// Who follows the bus. A browser learns of arrivals and departures only
+// through udev's events, and counts a transfer whose device left before it
+// completed as cancelled, where a real device acknowledges first: for it the
+// emulator sends the events, and a device that a request sends away leaves
+// a moment after that transfer completed.
+enum class Watcher { kTool, kBrowser };
+
 class Emulator {
  public:
-  Emulator();
+  explicit Emulator(Watcher watcher = Watcher::kTool);
   ~Emulator();
   Emulator(const Emulator&) = delete;
   Emulator& operator=(const Emulator&) = delete;
@@ -246,6 +257,8 @@ class Emulator {
   // the tests that test neither. Long names only.
   std::vector<std::string> tool_options = {"--wait", "0.2", "--no-backup"};
 
+  // The testbed's directory: what UMOCKDEV_DIR names for a preloaded process.
+  std::string root_directory() const;
   // Where the tool keeps what it read from a device before changing it.
   std::string state_directory() const;
 
@@ -264,11 +277,32 @@ class Emulator {
   // streams; returns its exit status, or -1 when it did not exit.
   int run_attached(const std::vector<std::string>& command);
 
+  // For a program the test starts and drives itself: the NAME=VALUE words
+  // that put it under the emulation, with these libraries preloaded after
+  // umockdev's.
+  std::vector<std::string> environment(const std::string& more_preload = "") const;
+
+  // While it lives, the main context turns in a thread of its own, for the
+  // removals and arrivals of a program that runs beside the test. Add the
+  // devices before; meanwhile run() and its kind wait for the context.
+  class Turning {
+   public:
+    Turning();
+    ~Turning();
+    Turning(const Turning&) = delete;
+    Turning& operator=(const Turning&) = delete;
+
+   private:
+    GMainLoop* loop_;
+    std::thread thread_;
+  };
+
  private:
   friend class Device;
   struct Node;
   struct Testbed;
   struct Arrival;
+  struct Departure;
 
   // Takes the device off the bus and puts it back as `mode`; must run on
   // the main context.
@@ -279,6 +313,11 @@ class Emulator {
   // From the ioctl worker: does show() on the main context and returns when
   // it is done.
   void show_from_worker(Device& device, Mode mode);
+  // udev's event for a browser: "add" after a device came, "remove"
+  // before it goes.
+  void send_uevent(const std::string& syspath, const char* action);
+  // From the ioctl worker: move() on the main context, a moment from now.
+  void move_soon(Device& device, Mode mode);
 
   std::vector<std::string> tool_command(const std::vector<std::string>& args) const;
 
@@ -286,6 +325,8 @@ class Emulator {
   std::list<Device> devices_;
   std::list<Node> nodes_;  // every device node that was ever attached
   std::list<Arrival> arrivals_;  // devices away, to come back
+  std::list<Departure> departures_;  // devices sent away, about to leave
+  Watcher watcher_;
   int next_devnum_ = 2;
   int next_port_ = 1;
   mutable std::mutex mutex_;  // guards the devices' state against the worker

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
@@ -102,7 +103,8 @@ DevTools::DevTools(const std::string& dir, std::vector<std::string> argv) {
   if (pid_ < 0) throw std::runtime_error("cannot fork");
   if (pid_ == 0) {
     const int nowhere = open("/dev/null", O_RDWR);
-    if (nowhere < 0 || dup2(nowhere, 0) < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0 ||
+    // One signal ends the browser's helpers with it.
+    if (setpgid(0, 0) != 0 || nowhere < 0 || dup2(nowhere, 0) < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0 ||
         dup2(commands[0], kCommands) < 0 || dup2(answers[1], kAnswers) < 0 || chdir(dir.c_str()) != 0) {
       _exit(126);
     }
@@ -118,9 +120,13 @@ DevTools::DevTools(const std::string& dir, std::vector<std::string> argv) {
 DevTools::~DevTools() {
   close(to_);
   close(from_);
-  kill(pid_, SIGTERM);
+  kill(-pid_, SIGTERM);
+  // A browser that does not end in time is killed.
   int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
+  if (!wait_until([&] { return waitpid(pid_, &status, WNOHANG) != 0; }, std::chrono::seconds(10))) {
+    kill(-pid_, SIGKILL);
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
   }
 }
 
@@ -157,7 +163,7 @@ std::optional<std::string> DevTools::evaluate(const Tab& tab, const std::string&
 }
 
 std::optional<DevTools::Tab> DevTools::open_tab(const std::string& url, uint32_t width, uint32_t height,
-                                            const std::string& ready) {
+                                                const std::string& ready, std::chrono::seconds limit) {
   const auto created = call("Target.createTarget", "{\"url\":\"about:blank\"}");
   const auto target = created ? string_field(*created, "targetId") : std::nullopt;
   if (!target) return std::nullopt;
@@ -170,13 +176,36 @@ std::optional<DevTools::Tab> DevTools::open_tab(const std::string& url, uint32_t
                      call("Page.navigate", "{\"url\":" + quoted(url) + "}", tab.session) && wait_until([&] {
                        const auto answer = evaluate(tab, "!!(" + ready + ")");
                        return !answer || answer->find("\"value\":true") != std::string::npos;
-                     }, kLimit);
+                     }, limit);
   if (shown) return tab;
   close_tab(tab);
   return std::nullopt;
 }
 
 void DevTools::close_tab(const Tab& tab) { call("Target.closeTarget", "{\"targetId\":" + quoted(tab.target) + "}"); }
+
+std::optional<std::string> DevTools::run(const Tab& tab, const std::string& body) {
+  const std::string expression =
+      "(async () => { try { return String(await (async () => {\n" + body + "\n})()); } catch (e) { return 'error: ' + e; } })()";
+  const auto answer = call("Runtime.evaluate",
+                           "{\"expression\":" + quoted(expression) +
+                               ",\"returnByValue\":true,\"awaitPromise\":true,\"userGesture\":true}",
+                           tab.session);
+  return answer ? string_field(*answer, "value") : std::nullopt;
+}
+
+bool DevTools::choose_files(const Tab& tab, const std::string& selector, const std::vector<std::string>& paths) {
+  const auto found =
+      call("Runtime.evaluate", "{\"expression\":" + quoted("document.querySelector(" + quoted(selector) + ")") + "}",
+           tab.session);
+  const auto object = found ? string_field(*found, "objectId") : std::nullopt;
+  if (!object) return false;
+  std::string files;
+  for (const std::string& path : paths) files += (files.empty() ? "" : ",") + quoted(path);
+  const auto set = call("DOM.setFileInputFiles", "{\"files\":[" + files + "],\"objectId\":" + quoted(*object) + "}",
+                        tab.session);
+  return set && set->find("\"error\"") == std::string::npos;
+}
 
 std::optional<Pixels> DevTools::screenshot(const std::string& url, uint32_t width, uint32_t height,
                                            const std::string& ready) {
