@@ -1,13 +1,13 @@
 #include "device/backup.h"
 
 #include <algorithm>
-#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "base/platform.h"
 #include "device/backup_system.h"
 
 namespace vl {
@@ -18,20 +18,6 @@ namespace {
 constexpr size_t kTimeChars = 17;
 // Names tried in one second, far more than runs at once.
 constexpr unsigned long kMostNumbers = 1000;
-
-// "2026-12-13T113500", in UTC.
-std::string time_word(std::time_t when) {
-  char time[32];
-  std::strftime(time, sizeof time, "%Y-%m-%dT%H%M%S", std::gmtime(&when));
-  return time;
-}
-
-std::string file_word(std::string_view who) {
-  std::string word(who);
-  std::ranges::replace_if(
-      word, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)) && c != '-' && c != '.'; }, '_');
-  return word;
-}
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -110,10 +96,6 @@ void remove_old(const std::string& directory, std::string_view who, std::string_
 
 }  // namespace
 
-std::string kept_name(std::string_view who, std::time_t when, std::string_view kind, std::string_view extension) {
-  return file_word(who) + "-" + time_word(when) + "-" + std::string(kind) + std::string(extension);
-}
-
 Result<Kept> keep(const std::string& directory, std::string_view who, std::string_view kind,
                   std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
   if (directory.empty()) return Error("no place to keep files: neither XDG_STATE_HOME nor HOME is set");
@@ -137,6 +119,15 @@ Result<Kept> keep(const std::string& directory, std::string_view who, std::strin
 
 bool is_kept(const std::string& directory, std::string_view who, std::string_view kind) {
   return !kept_files(directory, who, kind).empty();
+}
+
+bool StateKeeper::is_kept(std::string_view who, std::string_view kind) {
+  return vl::is_kept(state_directory(), who, kind);
+}
+
+Result<Kept> StateKeeper::keep(std::string_view who, std::string_view kind, std::string_view extension,
+                               std::span<const uint8_t> bytes) {
+  return vl::keep(state_directory(), who, kind, extension, bytes, std::time(nullptr));
 }
 
 }  // namespace vl

@@ -1,6 +1,4 @@
-// What only the device held, kept in a file before a command changes it:
-// the firmware before update, the font before font-update, the stored
-// configuration the first time configure stores to a device.
+// What the device held, kept in files of the state directory.
 #pragma once
 
 #include <cstdint>
@@ -11,26 +9,9 @@
 #include <vector>
 
 #include "base/diagnostic.h"
+#include "device/keep.h"
 
 namespace vl {
-
-// Of each kind for each device, the first file ever kept (what the device
-// held when the tool first met it) stays, and this many of the most recent.
-inline constexpr size_t kRecentKept = 9;
-
-// "A1B2-2026-12-13T113500-firmware.bin": who (the device's serial number
-// or its place, with every character that a file name may not hold made
-// '_'), the time in UTC and the kind.
-std::string kept_name(std::string_view who, std::time_t when, std::string_view kind, std::string_view extension);
-
-struct Kept {
-  std::string path;
-  // Older files of the same kind for the same device, removed to keep the
-  // first and the most recent.
-  std::vector<std::string> removed;
-  // Those that could not be removed.
-  std::vector<Warning> unremoved;
-};
 
 // Writes bytes to a new file in directory (made where it is missing, and
 // refused where it is a symbolic link) under kept_name() for `when`. An
@@ -43,5 +24,13 @@ Result<Kept> keep(const std::string& directory, std::string_view who, std::strin
 
 // Whether directory holds a kept file of that kind for that device.
 bool is_kept(const std::string& directory, std::string_view who, std::string_view kind);
+
+// Files in the state directory, named for the time they are kept.
+class StateKeeper final : public Keeper {
+ public:
+  bool is_kept(std::string_view who, std::string_view kind) override;
+  Result<Kept> keep(std::string_view who, std::string_view kind, std::string_view extension,
+                    std::span<const uint8_t> bytes) override;
+};
 
 }  // namespace vl

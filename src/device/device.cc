@@ -1,6 +1,5 @@
 #include "device/device.h"
 
-
 namespace vl {
 
 namespace {
@@ -50,8 +49,8 @@ const Component& component(DeviceMode mode) {
   return mode == DeviceMode::kFirmware ? kFirmwareComponent : kBootloaderComponent;
 }
 
-UsbResult<std::vector<Attached>> attached_devices() {
-  UsbResult<std::vector<UsbAttached>> listed = usb_list(kBothIds, Serials::kRead);
+UsbResult<std::vector<Attached>> attached_devices(UsbBus& bus) {
+  UsbResult<std::vector<UsbAttached>> listed = bus.list(kBothIds, Serials::kRead);
   if (!listed) return listed.error();
   std::vector<Attached> devices;
   for (UsbAttached& usb : *listed) {
@@ -75,9 +74,9 @@ bool is_meant(const Attached& device, std::string_view spec) {
   return device.usb.serial && *device.usb.serial == spec;
 }
 
-std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
+std::optional<Attached> device_at(UsbBus& bus, const std::string& place, DeviceMode mode) {
   const UsbIds ids[] = {component(mode).ids};
-  UsbResult<std::vector<UsbAttached>> listed = usb_list(ids, Serials::kSkip);
+  UsbResult<std::vector<UsbAttached>> listed = bus.list(ids, Serials::kSkip);
   if (!listed) return std::nullopt;
   for (UsbAttached& usb : *listed) {
     if (usb.place == place) return Attached{std::move(usb), mode};
@@ -85,39 +84,39 @@ std::optional<Attached> device_at(const std::string& place, DeviceMode mode) {
   return std::nullopt;
 }
 
-UsbResult<Firmware> Firmware::open(const std::string& place, std::chrono::milliseconds timeout) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kFirmwareComponent.ids, timeout);
+UsbResult<Firmware> Firmware::open(UsbBus& bus, const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<std::unique_ptr<UsbLink>> usb = bus.open(place, kFirmwareComponent.ids, timeout);
   if (!usb) return usb.error();
   return Firmware(std::move(*usb));
 }
 
-UsbFailure Firmware::enter_bootloader() { return usb_.control_out(kEnterBootloader, 0, {}); }
+UsbFailure Firmware::enter_bootloader() { return usb_->control_out(kEnterBootloader, 0, {}, 0); }
 
-UsbFailure Firmware::restart() { return usb_.control_out(kRestart, 0, {}); }
+UsbFailure Firmware::restart() { return usb_->control_out(kRestart, 0, {}, 0); }
 
 UsbResult<std::vector<uint8_t>> Firmware::identify() {
   std::vector<uint8_t> reply(kIdentificationBytes);
-  UsbResult<size_t> received = usb_.control_in(kIdentify, 0, reply);
+  UsbResult<size_t> received = usb_->control_in(kIdentify, 0, reply, 0);
   if (!received) return received.error();
   reply.resize(*received);
   return reply;
 }
 
 UsbFailure Firmware::store_configuration(std::span<const uint8_t> image) {
-  return usb_.control_out(kStoreConfiguration, 0, image);
+  return usb_->control_out(kStoreConfiguration, 0, image, 0);
 }
 
-UsbResult<Bootloader> Bootloader::open(const std::string& place, std::chrono::milliseconds timeout) {
-  UsbResult<UsbDevice> usb = UsbDevice::open(place, kBootloaderComponent.ids, timeout);
+UsbResult<Bootloader> Bootloader::open(UsbBus& bus, const std::string& place, std::chrono::milliseconds timeout) {
+  UsbResult<std::unique_ptr<UsbLink>> usb = bus.open(place, kBootloaderComponent.ids, timeout);
   if (!usb) return usb.error();
   return Bootloader(std::move(*usb));
 }
 
-UsbFailure Bootloader::connect() { return usb_.control_out(kConnect, 0, {}); }
+UsbFailure Bootloader::connect() { return usb_->control_out(kConnect, 0, {}, 0); }
 
 UsbFailure Bootloader::write_flash(uint16_t address, std::span<const uint8_t> bytes, bool last_page) {
   if (UsbFailure failure = clear_high_word()) return failure;
-  UsbFailure failure = usb_.control_out(kWriteFlash, address, bytes, last_page ? kLastPage : 0);
+  UsbFailure failure = usb_->control_out(kWriteFlash, address, bytes, last_page ? kLastPage : 0);
   count_on(address, bytes.size());
   return failure;
 }
@@ -133,25 +132,25 @@ UsbFailure Bootloader::read_eeprom(uint16_t address, std::span<uint8_t> bytes) {
 UsbResult<uint8_t> Bootloader::read_eeprom_byte(uint16_t address) {
   std::array<uint8_t, 4> reply{};
   const uint16_t instruction = static_cast<uint16_t>((address & 0xFF00) | kReadEepromByte);
-  UsbResult<size_t> received = usb_.control_in(kTransmit, instruction, reply, address & 0xFF);
+  UsbResult<size_t> received = usb_->control_in(kTransmit, instruction, reply, address & 0xFF);
   if (!received) return received.error();
   if (*received != reply.size()) {
-    return UsbError{kUsbShortTransfer, "could not read the EEPROM: the bootloader sent " + std::to_string(*received) +
+    return UsbError{UsbError::Kind::kRefused, "could not read the EEPROM: the bootloader sent " + std::to_string(*received) +
                                            " of " + std::to_string(reply.size()) + " bytes"};
   }
   return reply.back();
 }
 
-UsbFailure Bootloader::start_application() { return usb_.control_out(kDisconnect, 0, {}); }
+UsbFailure Bootloader::start_application() { return usb_->control_out(kDisconnect, 0, {}, 0); }
 
 UsbFailure Bootloader::read(uint8_t request, uint16_t address, std::span<uint8_t> bytes) {
   if (UsbFailure failure = clear_high_word()) return failure;
-  UsbResult<size_t> received = usb_.control_in(request, address, bytes);
+  UsbResult<size_t> received = usb_->control_in(request, address, bytes, 0);
   count_on(address, bytes.size());
   if (!received) return received.error();
   if (*received != bytes.size()) {
     const std::string memory = request == kReadEeprom ? "the EEPROM" : "flash";
-    return UsbError{kUsbShortTransfer, "could not read " + memory + ": the bootloader sent " +
+    return UsbError{UsbError::Kind::kRefused, "could not read " + memory + ": the bootloader sent " +
                                            std::to_string(*received) + " of " + std::to_string(bytes.size()) + " bytes"};
   }
   return std::nullopt;
@@ -159,7 +158,7 @@ UsbFailure Bootloader::read(uint8_t request, uint16_t address, std::span<uint8_t
 
 UsbFailure Bootloader::clear_high_word() {
   if (high_word_clear_) return std::nullopt;
-  if (UsbFailure failure = usb_.control_out(kSetLongAddress, 0, {}, 0)) return failure;
+  if (UsbFailure failure = usb_->control_out(kSetLongAddress, 0, {}, 0)) return failure;
   high_word_clear_ = true;
   return std::nullopt;
 }

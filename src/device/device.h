@@ -6,13 +6,14 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "device/usb.h"
+#include "device/usb_link.h"
 
 namespace vl {
 
@@ -38,8 +39,8 @@ struct Attached {
   DeviceMode mode = DeviceMode::kFirmware;
 };
 
-// Every attached device in either mode, in libusb's order.
-UsbResult<std::vector<Attached>> attached_devices();
+// Every attached device in either mode, in the bus's order.
+UsbResult<std::vector<Attached>> attached_devices(UsbBus& bus);
 
 // "1D50:6100".
 std::string usb_id(UsbIds ids);
@@ -53,12 +54,12 @@ bool is_meant(const Attached& device, std::string_view spec);
 
 // The device at that place in that mode, if it is there now; its serial
 // number is not read, so that a device still arriving is left alone.
-std::optional<Attached> device_at(const std::string& place, DeviceMode mode);
+std::optional<Attached> device_at(UsbBus& bus, const std::string& place, DeviceMode mode);
 
 // The device's application.
 class Firmware {
  public:
-  static UsbResult<Firmware> open(const std::string& place, std::chrono::milliseconds timeout);
+  static UsbResult<Firmware> open(UsbBus& bus, const std::string& place, std::chrono::milliseconds timeout);
 
   UsbFailure enter_bootloader();
   UsbFailure restart();
@@ -69,15 +70,15 @@ class Firmware {
   UsbFailure store_configuration(std::span<const uint8_t> image);
 
  private:
-  explicit Firmware(UsbDevice usb) : usb_(std::move(usb)) {}
-  UsbDevice usb_;
+  explicit Firmware(std::unique_ptr<UsbLink> usb) : usb_(std::move(usb)) {}
+  std::unique_ptr<UsbLink> usb_;
 };
 
 // The device's bootloader, which reads and writes the application's flash
 // and reads the EEPROM. Each request moves at most kMaxRequestBytes.
 class Bootloader {
  public:
-  static UsbResult<Bootloader> open(const std::string& place, std::chrono::milliseconds timeout);
+  static UsbResult<Bootloader> open(UsbBus& bus, const std::string& place, std::chrono::milliseconds timeout);
 
   // Opens every exchange with the bootloader.
   UsbFailure connect();
@@ -95,7 +96,7 @@ class Bootloader {
   UsbFailure start_application();
 
  private:
-  explicit Bootloader(UsbDevice usb) : usb_(std::move(usb)) {}
+  explicit Bootloader(std::unique_ptr<UsbLink> usb) : usb_(std::move(usb)) {}
   UsbFailure read(uint8_t request, uint16_t address, std::span<uint8_t> bytes);
   // Every byte moved counts the bootloader's address on, and its high word
   // sticks: once a transfer has reached 0x10000, the next would land 64 KiB
@@ -103,7 +104,7 @@ class Bootloader {
   UsbFailure clear_high_word();
   void count_on(uint16_t address, size_t bytes);
 
-  UsbDevice usb_;
+  std::unique_ptr<UsbLink> usb_;
   // Unknown at first: an earlier run may have left it set.
   bool high_word_clear_ = false;
 };

@@ -36,8 +36,8 @@ std::vector<HeldPlace> held_away(const std::string& spec, const std::vector<Atta
 
 }  // namespace
 
-Search find_device(const std::string& spec) {
-  UsbResult<std::vector<Attached>> attached = attached_devices();
+Search find_device(UsbBus& bus, const std::string& spec) {
+  UsbResult<std::vector<Attached>> attached = attached_devices(bus);
   if (!attached) return {std::nullopt, Error(attached.error().message), {}, {}};
   std::vector<Attached> candidates;
   for (const Attached& device : *attached) {
@@ -65,8 +65,10 @@ Search find_device(const std::string& spec) {
   return search;
 }
 
-bool still_away(const HeldPlace& away) {
-  if (device_at(away.place, DeviceMode::kFirmware) || device_at(away.place, DeviceMode::kBootloader)) return false;
+bool still_away(UsbBus& bus, const HeldPlace& away) {
+  if (device_at(bus, away.place, DeviceMode::kFirmware) || device_at(bus, away.place, DeviceMode::kBootloader)) {
+    return false;
+  }
   return std::ranges::any_of(DeviceLock::held(), [&away](const HeldPlace& held) { return held.place == away.place; });
 }
 
@@ -78,25 +80,6 @@ Error absent(const std::string& spec, std::span<const Component* const> componen
                          usb_id(component->ids) + ")");
   }
   return *refusal(missing);
-}
-
-std::string whereabouts(const std::string& place) {
-  if (device_at(place, DeviceMode::kBootloader)) {
-    return "the device stays in its bootloader; 'vistalume reset' starts its firmware";
-  }
-  if (device_at(place, DeviceMode::kFirmware)) return "the device runs its firmware";
-  return "the device is no longer attached at " + place + "; replug it and run 'vistalume list'";
-}
-
-std::optional<Attached> Return::look() {
-  std::optional<Attached> present = device_at(place_, mode_);
-  if (!present) {
-    left_ = true;
-    return std::nullopt;
-  }
-  if (!left_ && old_address_ && present->usb.address == *old_address_) return std::nullopt;
-  left_ = true;
-  return present;
 }
 
 }  // namespace vl

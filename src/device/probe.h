@@ -1,6 +1,6 @@
-// Looking for the device on the bus: the one a command means, where it is
-// now, and whether it has left and come back after a request that restarts
-// it. Nothing here prints; what was found comes back as values.
+// Looking for the device on the bus: the one a command means, among those
+// attached and those that other runs hold off the bus. Nothing here prints;
+// what was found comes back as values.
 #pragma once
 
 #include <optional>
@@ -33,39 +33,15 @@ struct Search {
 // attached and those away: its place on the bus or its serial number. A
 // device away has no serial number to go by: a spec in the form of a place
 // means only that place, any other spec may mean it.
-Search find_device(const std::string& spec);
+Search find_device(UsbBus& bus, const std::string& spec);
 
 // Whether a device away is away still: its place held by a run, and
 // nothing attached there. Looking sends nothing, so that a device still
 // arriving is left alone.
-bool still_away(const HeldPlace& away);
+bool still_away(UsbBus& bus, const HeldPlace& away);
 
 // "error: failed to open the Vistalume device (1D50:6100)", for each
 // component that was looked for and not found.
 Error absent(const std::string& spec, std::span<const Component* const> components);
-
-// What is at the place right now, for messages that say where the device
-// is: "the device stays in its bootloader".
-std::string whereabouts(const std::string& place);
-
-// Follows a device that a request has just told to leave, until it shows
-// at its place again in the mode awaited. A device in that mode counts
-// only once it has been seen gone, or with a new address on the bus: the
-// one that was told to leave may not have left yet.
-class Return {
- public:
-  Return(std::string place, DeviceMode mode, std::optional<int> old_address)
-      : place_(std::move(place)), mode_(mode), old_address_(old_address) {}
-
-  // One look at the bus: the device, when it is back.
-  std::optional<Attached> look();
-  bool left() const { return left_; }
-
- private:
-  std::string place_;
-  DeviceMode mode_;
-  std::optional<int> old_address_;
-  bool left_ = false;
-};
 
 }  // namespace vl

@@ -4,42 +4,14 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
-#include <thread>
 
 #include "base/platform.h"
 #include "base/report.h"
 
 namespace vl {
 
-namespace {
-
-constexpr const Component* kBoth[] = {&kFirmwareComponent, &kBootloaderComponent};
-constexpr const Component* kFirmwareOnly[] = {&kFirmwareComponent};
-
-// A USB failure as an error, with what to do about it where the user may
-// not open the device.
-Error usb_failure(const UsbError& error) {
-  Error reported(error.message);
-  if (error.denied()) reported.hint = access_hint();
-  return reported;
-}
-
-// The device is missing: each component looked for, and why devices that
-// might have been it could not be asked.
-Error missing(const DeviceOptions& options, DeviceNeed need, const std::vector<UsbError>& unreadable) {
-  for (const UsbError& error : unreadable) {
-    print_warning(Warning(error.message));
-    if (error.denied()) print_hint(access_hint());
-  }
-  Error error = need == DeviceNeed::kFirmware ? absent(options.device, kFirmwareOnly) : absent(options.device, kBoth);
-  if (unreadable.empty()) error.hint = absence_hint();
-  return error;
-}
-
-// Prints message and a dot a second (or each --wait, when shorter) while it
-// looks at the bus, until look() finds what it waits for; false after
-// --wait.
-bool wait_printing_dots(const DeviceOptions& options, std::string_view message, const std::function<bool()>& look) {
+bool wait_printing_dots(UsbBus& bus, const DeviceOptions& options, std::string_view message,
+                        const std::function<bool()>& look) {
   using Seconds = std::chrono::duration<double>;
   const Seconds patience =
       options.scaled(std::chrono::duration_cast<std::chrono::milliseconds>(Seconds(options.wait_seconds)));
@@ -53,7 +25,7 @@ bool wait_printing_dots(const DeviceOptions& options, std::string_view message, 
     for (; dots < count; ++dots) print_text(".");
   };
   for (;;) {
-    std::this_thread::sleep_for(options.scaled(kLookInterval));
+    bus.pause(options.scaled(kLookInterval));
     const double pauses = (std::chrono::steady_clock::now() - start) / pause;
     if (look()) {
       // A dot for the pause in which it came.
@@ -70,31 +42,7 @@ bool wait_printing_dots(const DeviceOptions& options, std::string_view message, 
   }
 }
 
-// "Waiting for the device at 1-1, in use by another run of vistalume
-// (process 123)", a line for each.
-std::string waiting_for(const std::vector<HeldPlace>& away) {
-  std::string message;
-  for (const HeldPlace& held : away) {
-    if (!message.empty()) message += "\n";
-    message += "Waiting for the device at " + held.place + ", in use by " + held.run();
-  }
-  return message;
-}
-
-// A device that another run has off the bus may be the one meant: the
-// choice waits for it to come back, or for that run to let go of it.
-Result<Attached> choose(const DeviceOptions& options, DeviceNeed need) {
-  Search search = find_device(options.device);
-  if (!search.away.empty()) {
-    wait_printing_dots(options, waiting_for(search.away),
-                       [&search] { return std::ranges::none_of(search.away, still_away); });
-    search = find_device(options.device);
-  }
-  if (search.refused) return *search.refused;
-  if (!search.away.empty()) return search.away.front().in_use();
-  if (!search.device) return missing(options, need, search.unreadable);
-  return *search.device;
-}
+namespace {
 
 // The firmware's text ends at its NUL byte, or with the bytes received.
 Result<std::string> identification_of(Firmware& firmware) {
@@ -106,30 +54,22 @@ Result<std::string> identification_of(Firmware& firmware) {
 
 }  // namespace
 
+Error usb_failure(const UsbError& error) {
+  Error reported(error.message);
+  if (error.denied()) reported.hint = access_hint();
+  return reported;
+}
+
 std::string seconds_text(double seconds) {
   char text[32];
   auto end = std::to_chars(text, text + sizeof text, seconds, std::chars_format::general, 6).ptr;
   return std::string(text, end) + " s";
 }
 
-Result<Session> Session::open(const DeviceOptions& options, DeviceNeed need) {
-  Result<Attached> chosen = choose(options, need);
-  if (!chosen) return chosen.error();
-  Result<DeviceLock> lock = DeviceLock::take(chosen->usb.place, options.scaled(kLockPatience));
-  if (!lock) return lock.error();
-  // Whoever held the lock may have moved the device or taken it away.
-  std::optional<Attached> now = device_at(chosen->usb.place, chosen->mode);
-  if (!now) now = device_at(chosen->usb.place, chosen->mode == DeviceMode::kFirmware ? DeviceMode::kBootloader
-                                                                                      : DeviceMode::kFirmware);
-  if (!now) return missing(options, need, {});
-  now->usb.serial = chosen->usb.serial;
-  return Session(options, std::move(*now), std::move(*lock));
-}
-
 std::chrono::milliseconds Session::usb_timeout() const { return options_->scaled(kUsbTimeout); }
 
 Result<Firmware> Session::firmware() const {
-  UsbResult<Firmware> firmware = Firmware::open(place(), usb_timeout());
+  UsbResult<Firmware> firmware = Firmware::open(*bus_, place(), usb_timeout());
   if (!firmware) return usb_failure(firmware.error());
   return std::move(*firmware);
 }
@@ -154,11 +94,10 @@ Failure Session::boot() {
                             " of " + std::to_string(kAttempts) + ")"));
     }
   }
-  Return awaited(place(), DeviceMode::kBootloader, std::nullopt);
+  Return awaited(*bus_, place(), DeviceMode::kBootloader, std::nullopt);
   std::optional<Attached> bootloader = wait_for(awaited, "Entering bootloader");
   if (!bootloader) {
-    return Error("the device did not enter its bootloader within " + seconds_text(options_->wait_seconds) + "; " +
-                 whereabouts(place()));
+    return Error("the device did not enter its bootloader within " + seconds_text(options_->wait_seconds) + "; " + whereabouts());
   }
   device_.mode = DeviceMode::kBootloader;
   return {};
@@ -171,7 +110,7 @@ Result<Bootloader> Session::bootloader(std::string_view doing) {
     // No identification has told which device this is.
     print_text("Device already in bootloader mode\n" + std::string(doing) + " the bootloader at " + place() + "\n");
   }
-  UsbResult<Bootloader> bootloader = Bootloader::open(place(), usb_timeout());
+  UsbResult<Bootloader> bootloader = Bootloader::open(*bus_, place(), usb_timeout());
   if (!bootloader) return usb_failure(bootloader.error());
   // Opens the exchange; a bootloader that does not answer it still works.
   if (UsbFailure failure = bootloader->connect()) print_warning(Warning(failure->message));
@@ -180,7 +119,7 @@ Result<Bootloader> Session::bootloader(std::string_view doing) {
 
 Failure Session::reset() {
   if (in_bootloader()) {
-    UsbResult<Bootloader> bootloader = Bootloader::open(place(), usb_timeout());
+    UsbResult<Bootloader> bootloader = Bootloader::open(*bus_, place(), usb_timeout());
     if (!bootloader) return usb_failure(bootloader.error());
     // The bootloader may leave before it answers: not a failure.
     (void)bootloader->connect();
@@ -203,7 +142,7 @@ Failure Session::start_application(Bootloader& bootloader, std::string_view done
 }
 
 Failure Session::firmware_returns(std::optional<int> old_address, std::string_view done) {
-  Return awaited(place(), DeviceMode::kFirmware, old_address);
+  Return awaited(*bus_, place(), DeviceMode::kFirmware, old_address);
   std::optional<Attached> back = wait_for(awaited, "Resetting device");
   if (!back) {
     const bool stayed = old_address && !awaited.left();
@@ -218,13 +157,37 @@ Failure Session::firmware_returns(std::optional<int> old_address, std::string_vi
 
 std::optional<Attached> Session::wait_for(Return& awaited, std::string_view message) {
   std::optional<Attached> arrived;
-  if (!wait_printing_dots(*options_, message, [&] { return (arrived = awaited.look()).has_value(); })) {
+  if (!wait_printing_dots(*bus_, *options_, message, [&] { return (arrived = awaited.look()).has_value(); })) {
     return std::nullopt;
   }
   // The bootloader says what it is; the firmware is identified once the
   // command is done with it.
   if (arrived->mode == DeviceMode::kBootloader) print_text(kBootloaderBanner);
   return arrived;
+}
+
+std::string Session::whereabouts() const {
+  if (device_at(*bus_, place(), DeviceMode::kBootloader)) {
+    return "the device stays in its bootloader; 'vistalume reset' starts its firmware";
+  }
+  if (device_at(*bus_, place(), DeviceMode::kFirmware)) return "the device runs its firmware";
+  return "the device is no longer attached at " + place() + "; replug it and run 'vistalume list'";
+}
+
+bool Session::restarted() const {
+  std::optional<Attached> now = device_at(*bus_, place(), DeviceMode::kFirmware);
+  return !now || now->usb.address != device_.usb.address;
+}
+
+std::optional<Attached> Return::look() {
+  std::optional<Attached> present = device_at(*bus_, place_, mode_);
+  if (!present) {
+    left_ = true;
+    return std::nullopt;
+  }
+  if (!left_ && old_address_ && present->usb.address == *old_address_) return std::nullopt;
+  left_ = true;
+  return present;
 }
 
 }  // namespace vl

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <thread>
 
 namespace vl {
 
@@ -20,7 +21,27 @@ struct ListFree {
 using DeviceList = std::unique_ptr<libusb_device*, ListFree>;
 using Context = std::unique_ptr<libusb_context, void (*)(libusb_context*)>;
 
-UsbError usb_error(int code, const std::string& what) { return {code, what + ": " + libusb_strerror(code)}; }
+// Windows lists a device without WinUSB bound to it, but libusb has no
+// driver to open it through: the only system where an open is not
+// supported, and there it is what the user must change.
+UsbError::Kind kind_of(int code) {
+  switch (code) {
+    case LIBUSB_ERROR_TIMEOUT:
+      return UsbError::Kind::kTimedOut;
+    case LIBUSB_ERROR_ACCESS:
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+      return UsbError::Kind::kDenied;
+    case LIBUSB_ERROR_PIPE:
+      return UsbError::Kind::kRefused;
+    case LIBUSB_ERROR_NO_DEVICE:
+    case LIBUSB_ERROR_NOT_FOUND:
+      return UsbError::Kind::kGone;
+    default:
+      return UsbError::Kind::kFailed;
+  }
+}
+
+UsbError usb_error(int code, const std::string& what) { return {kind_of(code), what + ": " + libusb_strerror(code)}; }
 
 UsbError transfer_error(int code) { return usb_error(code, "could not send usb control message"); }
 
@@ -89,18 +110,7 @@ UsbFailure for_each_device(libusb_context* context, std::span<const UsbIds> ids,
 
 }  // namespace
 
-bool UsbError::timed_out() const { return code == LIBUSB_ERROR_TIMEOUT; }
-
-// Windows lists a device without WinUSB bound to it, but libusb has no
-// driver to open it through: the only system where an open is not
-// supported, and there it is what the user must change.
-bool UsbError::denied() const { return code == LIBUSB_ERROR_ACCESS || code == LIBUSB_ERROR_NOT_SUPPORTED; }
-
-bool UsbError::refused() const { return code == LIBUSB_ERROR_PIPE || code == kUsbShortTransfer; }
-
-bool UsbError::gone() const { return code == LIBUSB_ERROR_NO_DEVICE || code == LIBUSB_ERROR_NOT_FOUND; }
-
-UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids, Serials serials) {
+UsbResult<std::vector<UsbAttached>> LibusbBus::list(std::span<const UsbIds> ids, Serials serials) {
   UsbResult<Context> context = start();
   if (!context) return context.error();
   std::vector<UsbAttached> found;
@@ -117,14 +127,25 @@ UsbResult<std::vector<UsbAttached>> usb_list(std::span<const UsbIds> ids, Serial
   return found;
 }
 
+UsbResult<std::unique_ptr<UsbLink>> LibusbBus::open(const std::string& place, UsbIds ids,
+                                                    std::chrono::milliseconds timeout) {
+  UsbResult<std::unique_ptr<UsbDevice>> device = UsbDevice::open(place, ids, timeout);
+  if (!device) return device.error();
+  return std::unique_ptr<UsbLink>(std::move(*device));
+}
+
+void LibusbBus::pause(std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }
+
 void UsbDevice::ContextExit::operator()(libusb_context* context) const { libusb_exit(context); }
 
 void UsbDevice::HandleClose::operator()(libusb_device_handle* handle) const { libusb_close(handle); }
 
-UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids, std::chrono::milliseconds timeout) {
+UsbResult<std::unique_ptr<UsbDevice>> UsbDevice::open(const std::string& place, UsbIds ids,
+                                                      std::chrono::milliseconds timeout) {
   UsbResult<Context> context = start();
   if (!context) return context.error();
-  UsbDevice opened;
+  auto made = std::make_unique<UsbDevice>();
+  UsbDevice& opened = *made;
   opened.context_.reset(context->release());
   // libusb takes 0 as no time-out at all.
   opened.timeout_ms_ = static_cast<unsigned>(std::clamp<std::chrono::milliseconds::rep>(
@@ -144,7 +165,7 @@ UsbResult<UsbDevice> UsbDevice::open(const std::string& place, UsbIds ids, std::
   if (failure) return *failure;
   if (open_failure) return *open_failure;
   if (!opened.handle_) return usb_error(LIBUSB_ERROR_NO_DEVICE, "could not open usb device at " + place);
-  return opened;
+  return made;
 }
 
 UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<const uint8_t> data, uint16_t index) {
@@ -154,7 +175,7 @@ UsbFailure UsbDevice::control_out(uint8_t request, uint16_t value, std::span<con
                                        static_cast<uint16_t>(data.size()), timeout_ms_);
   if (result < 0) return transfer_error(result);
   if (static_cast<size_t>(result) != data.size()) {
-    return UsbError{kUsbShortTransfer, "could not send usb control message: the device took " + std::to_string(result) +
+    return UsbError{UsbError::Kind::kRefused, "could not send usb control message: the device took " + std::to_string(result) +
                                         " of " + std::to_string(data.size()) + " bytes"};
   }
   return std::nullopt;

@@ -6,17 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/hints.h"
 #include "base/platform.h"
 #include "platform/platform_win32.h"
 
 namespace vl {
-
-namespace {
-
-constexpr const char* kBindWinUsb =
-    "bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for instance with Zadig (see README-Windows.txt)";
-
-}  // namespace
 
 std::string access_hint() { return std::string("access denied; ") + kBindWinUsb; }
 

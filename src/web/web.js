@@ -216,9 +216,19 @@
   wire();
   paintText();
   $("download-image").disabled = true;
+  const device = vistalumeDevice({
+    name: () => name || "-",
+    text: () => source.value,
+    replace: (text, newName) => {
+      if (mayReplace(`Read the device's configuration into the editor? The text in the editor will be lost.`)) {
+        replaceText(text, newName);
+      }
+    },
+  });
   const wasm = Uint8Array.from(atob(web.wasm), c => c.charCodeAt(0));
-  vistalumeCore(wasm).then(ready => {
+  vistalumeCore(wasm, device.host).then(ready => {
     core = ready;
+    device.ready(ready);
     redraw();
     document.body.dataset.core = "ready";
     typeAsked();

@@ -21,6 +21,8 @@ std::string_view web_wasm();
 std::string_view web_core_script();
 // web.js: the editor, which redraws through the preview page's script.
 std::string_view web_script();
+// device.js: the device panel, WebUSB beneath the core's protocol.
+std::string_view web_device_script();
 std::string_view web_style();
 // web.html: the editor's elements.
 std::string_view web_body();

@@ -7,6 +7,7 @@ namespace vl {
 std::string_view web_wasm() { return {}; }
 std::string_view web_core_script() { return {}; }
 std::string_view web_script() { return {}; }
+std::string_view web_device_script() { return {}; }
 std::string_view web_style() { return {}; }
 std::string_view web_body() { return {}; }
 std::span<const WebExample> web_examples() { return {}; }

@@ -16,22 +16,16 @@
 #include "config/file_kind.h"
 #include "preview/preview_page.h"
 #include "preview/preview_reading.h"
+#include "web/web_exchange.h"
 
 namespace vl {
-namespace {
-
-// The two buffers the page and the core share. WebAssembly's exports take
-// numbers only, so the page reaches them through the addresses below.
-struct Exchange {
-  std::string name = "-";  // as messages name the file
-  std::vector<uint8_t> input;
-  std::string output;
-};
 
 Exchange& exchange() {
   static Exchange shared;
   return shared;
 }
+
+namespace {
 
 std::span<const uint8_t> input() { return exchange().input; }
 
