@@ -438,9 +438,10 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
     reply = device->answer(mode, setup, std::move(data));
   }
   // Leave and arrive before the transfer completes, so that the child's
-  // next look at the bus already sees the new state; a browser's transfer
-  // completes first.
-  if (reply.next && emulator->watcher_ == Watcher::kBrowser && reply.outcome == Device::Reply::kDone) {
+  // next look at the bus already sees the new state. A browser's transfer
+  // completes first, done or cut short, as a real device's does before the
+  // hub notices it gone.
+  if (reply.next && emulator->watcher_ == Watcher::kBrowser) {
     emulator->move_soon(*device, *reply.next);
   } else if (reply.next) {
     emulator->show_from_worker(*device, *reply.next);

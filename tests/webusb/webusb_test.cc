@@ -316,9 +316,12 @@ class Panel : public WebUsb {
     return std::nullopt;
   }
 
-  // Clicks an element as a user would.
+  // Clicks an element as a user would, once it may be clicked: a button is
+  // disabled while the page is busy with the device.
   void click(const DevTools::Tab& tab, const std::string& id) {
-    EXPECT_EQ(run(tab, "document.querySelector('" + id + "').click(); return 'clicked'"), "clicked") << id;
+    const std::string element = "const e = document.querySelector('" + id + "');";
+    EXPECT_EQ(run_until(tab, element + "return !!e && !e.disabled", "true"), "true") << id;
+    EXPECT_EQ(run(tab, element + "e.click(); return 'clicked'"), "clicked") << id;
   }
 
   // What the page offers as downloads under #backups, contents in the
@@ -350,7 +353,8 @@ class Panel : public WebUsb {
   bool settled(const DevTools::Tab& tab, const Device& device) {
     const std::vector<Request> requests = device.requests();
     return !requests.empty() && requests.back() == in_request(Mode::kFirmware, kIdentify, 64) &&
-           device.mode() == Mode::kFirmware && run(tab, kDeviceShowsFirmware) == "true";
+           device.mode() == Mode::kFirmware && run(tab, kDeviceShowsFirmware) == "true" &&
+           run(tab, "return document.querySelector('#store').disabled") == "false";
   }
 
   bool page_says(const DevTools::Tab& tab, const std::string& text) {
@@ -364,6 +368,7 @@ class Panel : public WebUsb {
   }
 
   static constexpr char kDeviceText[] = "return document.querySelector('#device').textContent";
+  static constexpr char kPageText[] = "return document.body.innerText";
   static constexpr char kDeviceShowsFirmware[] =
       "return document.querySelector('#device').textContent.includes('Emulated Vistalume firmware')";
 
@@ -492,7 +497,7 @@ TEST_F(Panel, ADeviceThatLeavesDuringTheStoreIsReadBack) {
   // unless told not to: the page keeps it too, here as well.
   click(tab, "#store");
   EXPECT_TRUE(wait_until([&] { return page_says(tab, note); }, std::chrono::seconds(30)))
-      << run(tab, "return document.body.innerText");
+      << run(tab, kPageText);
   EXPECT_TRUE(wait_until([&] { return settled(tab, device); })) << run(tab, kDeviceText);
   EXPECT_EQ(device.configuration(), twin.configuration());
 }
@@ -512,7 +517,8 @@ TEST_F(Panel, ABootloaderWithoutAGrantIsAskedFor) {
                       "const button = document.querySelector('#connect-bootloader');"
                       "return !!button && button.offsetParent !== null",
                       "true"),
-            "true");
+            "true")
+      << run(tab, kPageText);
   EXPECT_EQ(device.mode(), Mode::kBootloader);
   EXPECT_TRUE(device.flash() == held_flash_);
 }
