@@ -281,7 +281,7 @@ std::vector<std::string> kept_contents(const Emulator& emulator) {
 }
 
 // The page that `vistalume web FILE` writes, its device panel driven by
-// the ids it keeps for tests, against a device that the command line
+// its ids, against a device that the command line
 // drives the same way beside it: the page must leave the same memories,
 // keep the same files and say the same things.
 class Panel : public WebUsb {
@@ -395,6 +395,7 @@ TEST_F(Panel, StoreKeepsWhatTheDeviceHeldAndReadsItBack) {
   ASSERT_EQ(cli().run({"configure", workspace_.path("opened.conf")}).status, 0);
   const RunResult saved = cli().run({"save", "-"});
   ASSERT_EQ(saved.status, 0) << saved.err;
+  ASSERT_EQ(kept_contents(cli()).size(), 1u);
 
   Device& device = attach(emulator_);
   const std::string problem = start();
@@ -438,6 +439,7 @@ TEST_F(Panel, FirmwareAndFontLandExactlyAndWhatTheyReplacedIsOffered) {
   ASSERT_EQ(cli().run({"update", firmware_file}).status, 0);
   ASSERT_EQ(cli().run({"font-update", font_file}).status, 0);
   ASSERT_TRUE(twin.flash() == expected);
+  ASSERT_EQ(kept_contents(cli()).size(), 2u);
 
   Device& device = attach(emulator_);
   const std::string problem = start();
