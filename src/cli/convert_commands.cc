@@ -69,7 +69,7 @@ Failure run_convert(const Invocation& invocation) {
   if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
   if (is_dash(output)) print_text("Writing to stdout...\n");
 
-  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  Result<LoadedConfig> loaded = load_configuration(*bytes, input);
   if (!loaded) return loaded.error();
   std::vector<uint8_t> content = converted(*loaded, writes_text(output, loaded->from_image));
 

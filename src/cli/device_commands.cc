@@ -455,7 +455,7 @@ Failure run_configure(const Invocation& invocation) {
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
   if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
-  Result<LoadedConfig> loaded = load_configuration(*bytes);
+  Result<LoadedConfig> loaded = load_configuration(*bytes, input);
   if (!loaded) return loaded.error();
   if (Failure refused = report_for_storing(*loaded, invocation.options.strict)) return refused;
   return configure_device(invocation, loaded->image);

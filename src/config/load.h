@@ -28,8 +28,14 @@ struct LoadedConfig {
 // The warnings, then what the device has no room for: what --strict refuses.
 std::vector<Diagnostic> all_findings(const LoadedConfig& loaded);
 
+// Names the findings that have a line (and those that come with them) as of
+// the file name: "-" is standard input, "<stdin>". An empty name leaves them
+// named by their line alone, as a page that shows one file names them.
+void name_lines(std::string_view name, std::span<Diagnostic> findings);
+
 // An image is told by its magic; any other bytes are configuration text.
-Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes);
+// Its findings named by name_lines.
+Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes, std::string_view name);
 
 // The text a configuration is edited as: a text as it stands, mistakes and
 // all; an image as convert prints it. Firmware, named name, is refused.

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/image.h"
@@ -27,14 +28,14 @@ std::vector<std::string> located(const std::vector<Diagnostic>& diagnostics) {
 // figure is the image's size also when the output will be text.
 TEST(Load, TextAndItsImageGiveOneConfigurationAndOneImage) {
   std::string text = worked_example();
-  Result<LoadedConfig> from_text = load_configuration(bytes_of(text));
+  Result<LoadedConfig> from_text = load_configuration(bytes_of(text), "");
   ASSERT_TRUE(from_text) << from_text.error().located();
   EXPECT_FALSE(from_text->from_image);
   EXPECT_EQ(from_text->image, write_image(from_text->config));
   EXPECT_EQ(from_text->memory.eeprom, from_text->image.size());
   EXPECT_EQ(from_text->memory.sram, footprint(from_text->config));
 
-  Result<LoadedConfig> from_image = load_configuration(from_text->image);
+  Result<LoadedConfig> from_image = load_configuration(from_text->image, "");
   ASSERT_TRUE(from_image) << from_image.error().located();
   EXPECT_TRUE(from_image->from_image);
   EXPECT_EQ(from_image->image, from_text->image);
@@ -43,7 +44,7 @@ TEST(Load, TextAndItsImageGiveOneConfigurationAndOneImage) {
 }
 
 TEST(Load, WarningsOfReaderAndLayoutComeInLineOrder) {
-  Result<LoadedConfig> loaded = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n write 1 300 \"OK\"\n"));
+  Result<LoadedConfig> loaded = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n write 1 300 \"OK\"\n"), "");
   ASSERT_TRUE(loaded) << loaded.error().located();
   EXPECT_EQ(located(loaded->warnings),
             (std::vector<std::string>{"line 2: write starts at column 60; a row ends at column 51",
@@ -57,7 +58,7 @@ TEST(Load, WhatTheDeviceCannotHoldIsTold) {
     text += "screen\n";
     for (int row = 0; row < kNumRows; ++row) text += " clear " + std::to_string(row) + " 0 1\n";
   }
-  Result<LoadedConfig> loaded = load_configuration(bytes_of(text));
+  Result<LoadedConfig> loaded = load_configuration(bytes_of(text), "");
   ASSERT_TRUE(loaded) << loaded.error().located();
   EXPECT_GT(loaded->memory.sram, 16384u);
   EXPECT_EQ(located(loaded->capacity), std::vector<std::string>{"the configuration needs " +
@@ -65,13 +66,27 @@ TEST(Load, WhatTheDeviceCannotHoldIsTold) {
                                                                  " bytes of SRAM; the device has 16384"});
 }
 
-TEST(Load, RefusalsNameTheirPlace) {
-  Result<LoadedConfig> text = load_configuration(bytes_of("screen\n bogus\n"));
-  ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().line, 2);
-  Result<LoadedConfig> image = load_configuration(std::vector<uint8_t>{0x56, 0x4C});
+// A text's findings name the file, standard input as "<stdin>", and their
+// line and column, as editors read them; an image's its byte.
+TEST(Load, FindingsNameTheirPlace) {
+  const std::string bogus_text = "screen\n bogus\n write 0 60 \"HI\"\n";
+  const std::span<const uint8_t> bogus = bytes_of(bogus_text);
+  for (const auto& [name, expected] : {std::pair<std::string, std::string>{"studio.conf", "studio.conf:2:2: "},
+                                       {"-", "<stdin>:2:2: "},
+                                       {"", ""}}) {
+    Result<LoadedConfig> text = load_configuration(bogus, name);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(error_lines(text.error()),
+              expected + (name.empty() ? "error: line 2: " : "error: ") +
+                  "'bogus': unknown keyword (expected write, clear, screen, sample, control or timeout)\n");
+  }
+  Result<LoadedConfig> warned = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n"), "a.conf");
+  ASSERT_TRUE(warned);
+  EXPECT_EQ(warning_line(warned->warnings.at(0)), "a.conf:2:2: warning: write starts at column 60; a row ends at column 51\n");
+  Result<LoadedConfig> image = load_configuration(std::vector<uint8_t>{0x56, 0x4C}, "a.bin");
   ASSERT_FALSE(image);
   EXPECT_TRUE(image.error().byte);
+  EXPECT_TRUE(error_lines(image.error()).starts_with("error: configuration image: byte ")) << error_lines(image.error());
 }
 
 // What an editor opens: a text as it stands, mistakes and all; an image as
@@ -82,7 +97,7 @@ TEST(Load, TextToEdit) {
   ASSERT_TRUE(text) << text.error().located();
   EXPECT_EQ(*text, broken);
 
-  Result<LoadedConfig> loaded = load_configuration(bytes_of(worked_example()));
+  Result<LoadedConfig> loaded = load_configuration(bytes_of(worked_example()), "");
   ASSERT_TRUE(loaded);
   Result<std::string> printed = text_to_edit("a.bin", loaded->image);
   ASSERT_TRUE(printed) << printed.error().located();

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/load.h"
 #include "preview/change_tracker.h"
 #include "base/files.h"
 #include "preview/preview_output.h"
@@ -83,8 +84,12 @@ class LivePreview {
       reading.errors.push_back(bytes.error());
     }
     if (screen) screen->show(reading.config ? render_text(*reading.config, reading.views, markers()) : "");
-    print_warnings(reading.warnings);
+    // The terminal names the file, as editors read it; the page does not.
+    std::vector<Warning> warnings = reading.warnings;
+    name_lines(name_, warnings);
+    print_warnings(warnings);
     std::vector<Error> errors = reading.errors;
+    name_lines(name_, errors);
     if (!options_.png.empty() && reading.config) {
       if (Failure failure = write_picture(reading.views, options_)) errors.push_back(*failure);
     }

@@ -12,10 +12,10 @@ namespace {
 // An image as the text that convert prints for it, so that its findings
 // name lines as its text's do.
 Result<LoadedConfig> load_for_preview(std::span<const uint8_t> bytes) {
-  Result<LoadedConfig> loaded = load_configuration(bytes);
+  Result<LoadedConfig> loaded = load_configuration(bytes, "");
   if (!loaded || !loaded->from_image) return loaded;
   const std::string text = print_config(loaded->config);
-  return load_configuration(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return load_configuration(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "");
 }
 
 }  // namespace
@@ -24,7 +24,11 @@ PreviewReading read_for_preview(std::span<const uint8_t> bytes, const PreviewOpt
   PreviewReading reading;
   Result<LoadedConfig> loaded = load_for_preview(bytes);
   if (!loaded) {
-    reading.errors.push_back(loaded.error());
+    // Listed one by one, each marking its own line.
+    Error first = loaded.error();
+    reading.errors.push_back(first);
+    reading.errors.back().also.clear();
+    reading.errors.insert(reading.errors.end(), first.also.begin(), first.also.end());
     return reading;
   }
   reading.sram_bytes = loaded->memory.sram;

@@ -183,11 +183,21 @@
       });
       $("examples").append(button);
     }
-    // A finding listed under the screens takes the caret to its line.
+    // A finding listed under the screens takes the caret to its line, and
+    // to the word it names where it names one: a column counts bytes of
+    // UTF-8, as editors and the tool count them.
     $("problems").addEventListener("click", event => {
-      const line = Number(event.target.closest("li")?.dataset.line);
+      const item = event.target.closest("li");
+      const line = Number(item?.dataset.line), column = Number(item?.dataset.column);
       if (!(line > 0)) return;
-      const at = source.value.split("\n").slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+      const textLines = source.value.split("\n");
+      let at = textLines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+      let bytes = 0;
+      for (const character of textLines[line - 1] ?? "") {
+        if (!(bytes < column - 1)) break;
+        bytes += new TextEncoder().encode(character).length;
+        at += character.length;
+      }
       source.focus();
       source.setSelectionRange(at, at);
       showCaret();

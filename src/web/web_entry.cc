@@ -45,7 +45,7 @@ std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), 
 // The file as convert reads it: firmware is refused before it is parsed.
 Result<LoadedConfig> load() {
   if (Failure firmware = not_a_configuration(exchange().name, input())) return *firmware;
-  return load_configuration(input());
+  return load_configuration(input(), exchange().name);
 }
 
 // What convert prints on standard error for the file, converted: its
