@@ -78,7 +78,7 @@ TEST(Load, FindingsNameTheirPlace) {
     ASSERT_FALSE(text);
     EXPECT_EQ(error_lines(text.error()),
               expected + (name.empty() ? "error: line 2: " : "error: ") +
-                  "'bogus': unknown keyword (expected write, clear, screen, sample, control or timeout)\n");
+                  "'bogus': unknown keyword\n");
   }
   Result<LoadedConfig> warned = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n"), "a.conf");
   ASSERT_TRUE(warned);

@@ -86,14 +86,17 @@ class Parser {
     return cut;
   }
   // A bare word right after a write without a text, on its line, is most
-  // likely the text; otherwise the message says what could stand there.
+  // likely the text. A number or a text where a statement ended reads as a
+  // value the statement should have taken: the message says what could
+  // stand there.
   std::string unknown_keyword() const {
     std::string message = quoted(word()) + ": unknown keyword";
     if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) {
       return message + " (a text to write goes in double quotes: " + double_quoted(word()) + ")";
     }
     if (i_ == after_text_ && parse_text(word())) return message + " (a write takes one text)";
-    return message + " (expected " + expected() + ")";
+    if (parse_text(word()) || parse_whole_number(word(), 0)) return message + " (expected " + expected() + ")";
+    return message;
   }
   std::string expected() const {
     constexpr std::string_view kStatements = "screen, sample, control or timeout";
@@ -234,9 +237,13 @@ bool Parser::interpret() {
     const size_t start = i_;
     if (parse_statement()) continue;
     if (full()) return false;
-    // A keyword ends any statement, so the next one begins the next.
-    i_ = std::max(i_, start + 1);
-    while (i_ < words_.size() && !parse_keyword(word())) ++i_;
+    // A keyword ends any statement, so the next one begins the next; so
+    // does, most likely, a word that begins a line and is no value.
+    const int line = line_of(start);
+    for (i_ = std::max(i_, start + 1); i_ < words_.size() && !parse_keyword(word()); ++i_) {
+      const bool begins_line = line_of(i_) != line && line_of(i_) != line_of(i_ - 1);
+      if (begins_line && !parse_text(word()) && !parse_whole_number(word(), 0)) break;
+    }
     in_failed_list_ = last_statement_ == Keyword::kScreen || last_statement_ == Keyword::kSample;
   }
   return true;
