@@ -81,7 +81,8 @@ class Parser {
     if (!whole) return std::nullopt;
     uint8_t cut = static_cast<uint8_t>(*whole & 0xFF);
     if (cut != *whole) {
-      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_));
+      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_),
+                             column_of(i_));
     }
     return cut;
   }
