@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "config/chip.h"
 #include "config/config.h"
 #include "config/footprint.h"
 #include "config/image.h"

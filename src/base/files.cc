@@ -116,6 +116,15 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
   return read_up_to(filename, most);
 }
 
+std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filename, size_t most) {
+  if (is_inherited_stream(filename)) return std::nullopt;
+  bool not_regular = false;
+  FilePtr file(open_regular_file(filename, not_regular));
+  std::vector<uint8_t> data;
+  if (!file || !read_all(file.get(), data, most)) return std::nullopt;
+  return data;
+}
+
 bool is_dash(std::string_view filename) { return filename == "-"; }
 
 bool is_inherited_stream(const std::string& filename) { return standard_stream(filename).has_value(); }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,10 @@ Result<std::vector<uint8_t>> read_regular_file(const std::string& filename);
 // At most the first `most` bytes of a file, to see what it holds without
 // reading all of it.
 Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t most);
+// The same of a file that is about to be replaced: nothing where the name
+// leads nowhere, to anything but a regular file (which is written in place,
+// never looked at), or to a file that cannot be read.
+std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filename, size_t most);
 
 // Replaces the file whole or not at all: the data goes to a temporary file
 // in the same directory, reaches the disk, and is then renamed over the

@@ -1,8 +1,7 @@
 #include "cli/convert_commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -26,9 +25,8 @@ namespace {
 // file of any size is looked at no further than one byte past the
 // replacement.
 bool holds_other_text(const std::string& name, std::span<const uint8_t> replacement) {
-  struct stat status;
-  if (is_inherited_stream(name) || stat(name.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  Result<std::vector<uint8_t>> start = read_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
+  std::optional<std::vector<uint8_t>> start =
+      regular_file_start(name, std::max(replacement.size() + 1, kImageMagic.size()));
   return start && !start->empty() && !is_image(*start) && !std::ranges::equal(*start, replacement);
 }
 

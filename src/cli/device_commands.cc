@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/chip.h"
 #include "device/backup.h"
 #include "cli/config_report.h"
 #include "cli/convert_commands.h"

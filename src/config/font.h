@@ -14,8 +14,6 @@ namespace vl {
 
 inline constexpr size_t kGlyphBytes = 8;
 inline constexpr size_t kFontBytes = 768;
-// Fonts live in the device's flash from here on.
-inline constexpr uint32_t kFontAddress = 0x4000;
 // The conversion uses the first 64 glyphs of the first set (2048 bytes) and
 // the first 32 of the second.
 inline constexpr size_t kCharsetBytes = 2304;

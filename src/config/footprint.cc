@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "config/chip.h"
+
 namespace vl {
 
 namespace {

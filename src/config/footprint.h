@@ -11,9 +11,6 @@
 
 namespace vl {
 
-inline constexpr int kSramBytes = 16384;
-// The EEPROM holds the configuration image.
-inline constexpr int kEepromBytes = 4096;
 
 // Bytes of SRAM each record takes.
 size_t footprint(const ScreenCommand& command);

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/chip.h"
 #include "base/files.h"
 #include "config/font.h"
 #include "config/image.h"

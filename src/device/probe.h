@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/device_lock.h"
 #include "base/diagnostic.h"
 
 namespace vl {
@@ -21,11 +22,23 @@ struct Search {
   // Devices that could not be opened to read their serial numbers, which
   // might have been the one meant.
   std::vector<UsbError> unreadable;
+  // Places that other runs hold with nothing attached there now: their
+  // devices are restarting, or moving between firmware and bootloader, and
+  // may be the one meant. Each counts as one more device that could be
+  // meant.
+  std::vector<HeldPlace> away;
 };
 
 // The device that spec (--device, empty for any) means among those
-// attached: its place on the bus or its serial number.
+// attached and those away: its place on the bus or its serial number. A
+// device away has no serial number to go by: a spec in the form of a place
+// means only that place, any other spec may mean it.
 Search find_device(const std::string& spec);
+
+// Whether a device away is away still: its place held by a run, and
+// nothing attached there. Looking sends nothing, so that a device still
+// arriving is left alone.
+bool still_away(const HeldPlace& away);
 
 // "error: failed to open Vistalume device "usb" (1D50:6100)", for each
 // component that was looked for and not found.

@@ -5,10 +5,10 @@
 #include <span>
 #include <string>
 
+#include "config/chip.h"
 #include "config/font.h"
-#include "config/footprint.h"
 #include "config/image.h"
-#include "device/upload.h"
+#include "device/transfer.h"
 
 namespace vl {
 

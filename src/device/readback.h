@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "config/chip.h"
 #include "device/device.h"
 #include "base/diagnostic.h"
 #include "device/transfer.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "base/platform.h"
@@ -36,9 +37,62 @@ Error missing(const DeviceOptions& options, DeviceNeed need, const std::vector<U
   return error;
 }
 
+// Prints message and a dot a second (or each --wait, when shorter) while it
+// looks at the bus, until look() finds what it waits for; false after
+// --wait.
+bool wait_printing_dots(const DeviceOptions& options, std::string_view message, const std::function<bool()>& look) {
+  using Seconds = std::chrono::duration<double>;
+  const Seconds patience =
+      options.scaled(std::chrono::duration_cast<std::chrono::milliseconds>(Seconds(options.wait_seconds)));
+  const Seconds pause = std::min<Seconds>(options.scaled(std::chrono::seconds(1)), patience);
+  // As many dots as whole pauses fit the patience, and one more on giving up.
+  const int last_dot = std::max(1, static_cast<int>(std::floor(patience / pause + 1e-9)));
+  print_text(message);
+  const auto start = std::chrono::steady_clock::now();
+  int dots = 0;
+  auto dot_until = [&dots](int count) {
+    for (; dots < count; ++dots) print_text(".");
+  };
+  for (;;) {
+    std::this_thread::sleep_for(options.scaled(kLookInterval));
+    const double pauses = (std::chrono::steady_clock::now() - start) / pause;
+    if (look()) {
+      // A dot for the pause in which it came.
+      dot_until(std::min(last_dot, static_cast<int>(std::floor(pauses)) + 1));
+      print_text("\n");
+      return true;
+    }
+    if (pauses >= last_dot) {
+      dot_until(last_dot + 1);
+      print_text("\n");
+      return false;
+    }
+    dot_until(static_cast<int>(std::floor(pauses)));
+  }
+}
+
+// "Waiting for the device at 1-1, in use by another run of vistalume
+// (process 123)", a line for each.
+std::string waiting_for(const std::vector<HeldPlace>& away) {
+  std::string message;
+  for (const HeldPlace& held : away) {
+    if (!message.empty()) message += "\n";
+    message += "Waiting for the device at " + held.place + ", in use by " + held.run();
+  }
+  return message;
+}
+
+// A device that another run has off the bus may be the one meant: the
+// choice waits for it to come back, or for that run to let go of it.
 Result<Attached> choose(const DeviceOptions& options, DeviceNeed need) {
   Search search = find_device(options.device);
+  if (!search.away.empty()) {
+    wait_printing_dots(options, waiting_for(search.away),
+                       [&search] { return std::ranges::none_of(search.away, still_away); });
+    search = find_device(options.device);
+  }
   if (search.refused) return *search.refused;
+  if (!search.away.empty()) return search.away.front().in_use();
   if (!search.device) return missing(options, need, search.unreadable);
   return *search.device;
 }
@@ -170,35 +224,12 @@ Failure Session::firmware_returns(std::optional<int> old_address, std::string_vi
 }
 
 std::optional<Attached> Session::wait_for(Return& awaited, std::string_view message, std::FILE* identification) {
-  using Seconds = std::chrono::duration<double>;
-  const Seconds patience = options_->scaled(std::chrono::duration_cast<std::chrono::milliseconds>(
-      Seconds(options_->wait_seconds)));
-  const Seconds pause = std::min<Seconds>(options_->scaled(std::chrono::seconds(1)), patience);
-  // As many dots as whole pauses fit the patience, and one more on giving up.
-  const int last_dot = std::max(1, static_cast<int>(std::floor(patience / pause + 1e-9)));
-  print_text(message);
-  const auto start = std::chrono::steady_clock::now();
-  int dots = 0;
-  auto dot_until = [&dots](int count) {
-    for (; dots < count; ++dots) print_text(".");
-  };
-  for (;;) {
-    std::this_thread::sleep_for(options_->scaled(kLookInterval));
-    const double pauses = (std::chrono::steady_clock::now() - start) / pause;
-    if (std::optional<Attached> arrived = awaited.look()) {
-      // A dot for the pause in which it came.
-      dot_until(std::min(last_dot, static_cast<int>(std::floor(pauses)) + 1));
-      print_text("\n");
-      identify_arrival(*arrived, identification);
-      return arrived;
-    }
-    if (pauses >= last_dot) {
-      dot_until(last_dot + 1);
-      print_text("\n");
-      return std::nullopt;
-    }
-    dot_until(static_cast<int>(std::floor(pauses)));
+  std::optional<Attached> arrived;
+  if (!wait_printing_dots(*options_, message, [&] { return (arrived = awaited.look()).has_value(); })) {
+    return std::nullopt;
   }
+  identify_arrival(*arrived, identification);
+  return arrived;
 }
 
 // A failure to identify what came back does not undo its coming back.

@@ -29,7 +29,9 @@ inline constexpr int kAttempts = 5;
 class Session {
  public:
   // The device that --device means, or the only one attached, locked; then
-  // looked at afresh, since a run that held the lock may have moved it.
+  // looked at afresh, since a run that held the lock may have moved it. A
+  // device that another run has off the bus may be the one meant: it is
+  // waited for, within --wait, before the choice.
   static Result<Session> open(const DeviceOptions& options, DeviceNeed need);
 
   const Attached& device() const { return device_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "config/chip.h"
+
 namespace vl {
 
 namespace {

@@ -16,10 +16,6 @@
 
 namespace vl {
 
-// The chip's flash pages; pages of 64 or 128 bytes would divide them too.
-inline constexpr uint32_t kFlashPageBytes = 256;
-// A request carries 16 address bits: the flash an upload can reach.
-inline constexpr uint32_t kFlashEnd = 0x10000;
 // Pages go to the bootloader in writes of this size.
 inline constexpr size_t kFlashBlockBytes = 64;
 

@@ -15,27 +15,11 @@
 
 #include "device/backup_system.h"
 #include "base/files_system.h"
+#include "platform/descriptor_posix.h"
 
 namespace vl {
 
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    const int error = errno;
-    if (fd_ >= 0) close(fd_);
-    errno = error;
-  }
-  int get() const { return fd_; }
-  bool valid() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 std::string link_target(const std::string& path) {
   std::error_code error;

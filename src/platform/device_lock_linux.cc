@@ -1,25 +1,28 @@
-// The device lock on Linux: an abstract Unix socket name. It belongs to no
-// file system, so nobody can leave a file that blocks it, and it is free
-// again the moment its process ends.
+// The device lock on Linux: an abstract Unix socket name, and the lock file
+// beside it (device_lock.h says which runs each keeps apart). The socket
+// name belongs to no file system, so nobody can leave a file that blocks
+// it, and it is free again the moment its process ends; but it lives in a
+// network namespace, which the file does not.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "device/device_lock.h"
+#include "platform/descriptor_posix.h"
+#include "platform/device_lock_file.h"
 
 namespace vl {
 
 struct DeviceLock::Held {
-  explicit Held(int fd) : socket(fd) {}
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() { close(socket); }
-  int socket;
+  Held(Descriptor bound, LockFile locked) : socket(std::move(bound)), file(std::move(locked)) {}
+  Descriptor socket;
+  LockFile file;
 };
 
 namespace {
@@ -39,33 +42,44 @@ sockaddr_un lock_address(const std::string& place, socklen_t& length) {
   return address;
 }
 
-}  // namespace
-
-Result<DeviceLock::HeldPtr> DeviceLock::try_take(const std::string& place) {
-  HeldPtr held = std::make_shared<Held>(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (held->socket < 0) return system_error("device lock", errno);
-  socklen_t length = 0;
-  sockaddr_un address = lock_address(place, length);
-  if (bind(held->socket, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-    if (errno == EADDRINUSE) return HeldPtr();
-    return system_error("device lock", errno);
-  }
-  // Listening lets a waiting run ask who holds the lock.
-  if (listen(held->socket, 8) != 0) return system_error("device lock", errno);
-  return held;
-}
-
-std::string DeviceLock::holder(const std::string& place) {
-  Held asking(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+// The holder in this network namespace, which the socket tells.
+std::string socket_holder(const std::string& place) {
+  Descriptor asking(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
   socklen_t length = 0;
   sockaddr_un address = lock_address(place, length);
   ucred peer = {};
   socklen_t size = sizeof peer;
-  if (asking.socket < 0 || connect(asking.socket, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      getsockopt(asking.socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) {
+  if (!asking.valid() || connect(asking.get(), reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      getsockopt(asking.get(), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.pid <= 0) {
     return "";
   }
   return std::to_string(peer.pid);
+}
+
+}  // namespace
+
+// The socket first, then the file; a run that gets one and not the other
+// lets go of the one, so that two runs never wait for each other.
+Result<DeviceLock::HeldPtr> DeviceLock::try_take(const std::string& place) {
+  Descriptor bound(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!bound.valid()) return system_error("device lock", errno);
+  socklen_t length = 0;
+  sockaddr_un address = lock_address(place, length);
+  if (bind(bound.get(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    if (errno == EADDRINUSE) return HeldPtr();
+    return system_error("device lock", errno);
+  }
+  // Listening lets a waiting run ask who holds the lock.
+  if (listen(bound.get(), 8) != 0) return system_error("device lock", errno);
+  Result<std::optional<LockFile>> file = LockFile::try_take(place);
+  if (!file) return file.error();
+  if (!*file) return HeldPtr();
+  return std::make_shared<Held>(std::move(bound), std::move(**file));
+}
+
+std::string DeviceLock::holder(const std::string& place) {
+  std::string peer = socket_holder(place);
+  return peer.empty() ? LockFile::holder(place) : peer;
 }
 
 }  // namespace vl

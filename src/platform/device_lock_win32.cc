@@ -38,4 +38,7 @@ Result<DeviceLock::HeldPtr> DeviceLock::try_take(const std::string& place) {
 // A mutex does not tell who holds it.
 std::string DeviceLock::holder(const std::string&) { return ""; }
 
+// Nor can the mutexes be listed.
+std::vector<std::string> DeviceLock::held_places() { return {}; }
+
 }  // namespace vl

@@ -1,26 +1,18 @@
 #include "preview/preview_output.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
-#include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "config/builtin_font.h"
 #include "base/files.h"
-#include "base/platform.h"
 #include "preview/preview_page.h"
 
 namespace vl {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Enough for a page's head up to its generator line.
 constexpr size_t kLeadBytes = 512;
@@ -40,13 +32,10 @@ bool is_html(std::string_view lead) {
 }  // namespace
 
 Failure check_replaceable(const std::string& name, OutputKind kind) {
-  if (is_dash(name)) return std::nullopt;
-  FilePtr file(open_file(name, "rb"));
-  if (!file) return std::nullopt;  // not there yet, or the write says why not
-  struct stat status;
-  if (fstat(fileno(file.get()), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  char lead[kLeadBytes];
-  const std::string_view bytes(lead, std::fread(lead, 1, sizeof lead, file.get()));
+  // Not there yet, or the write says why not.
+  const std::optional<std::vector<uint8_t>> lead = regular_file_start(name, kLeadBytes);
+  if (!lead) return std::nullopt;
+  const std::string_view bytes(reinterpret_cast<const char*>(lead->data()), lead->size());
   if (kind == OutputKind::kPng && !is_png(bytes)) {
     return Error(name + ": not a PNG picture, and --png replaces only a PNG picture; name a new file");
   }

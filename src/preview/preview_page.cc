@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/chip.h"
 #include "config/builtin_font.h"
 #include "config/footprint.h"
 #include "preview/preview_page_shell.h"

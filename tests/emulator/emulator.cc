@@ -493,9 +493,24 @@ void Emulator::Node::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg
 // ---------------------------------------------------------------------------
 // The bus.
 
+// A device away, and the main context's source that looks whether it may
+// come back.
+struct Emulator::Arrival {
+  Arrival(Emulator* owner, Device* away, Mode as)
+      : emulator(owner), device(away), mode(as), left(std::chrono::steady_clock::now()) {}
+
+  Emulator* emulator;
+  Device* device;
+  Mode mode;
+  std::chrono::steady_clock::time_point left;
+  guint source = 0;
+};
+
 Emulator::Emulator() : testbed_(std::make_unique<Testbed>()) {}
 
 Emulator::~Emulator() {
+  // A device still away would otherwise come back into the next test.
+  for (const Arrival& arrival : arrivals_) g_source_remove(arrival.source);
   // Every handler must go before the testbed, or its directory stays behind.
   for (Node& node : nodes_) umockdev_testbed_detach_ioctl(testbed_->testbed, node.devnode.c_str(), nullptr);
   nodes_.clear();
@@ -553,6 +568,25 @@ void Emulator::show(Device& device, Mode mode) {
     fail("cannot add device", error);
 }
 
+void Emulator::move(Device& device, Mode mode) {
+  if (!device.back_ || mode == Mode::kAbsent) return show(device, mode);
+  show(device, Mode::kAbsent);
+  Arrival& arrival = arrivals_.emplace_back(this, &device, mode);
+  arrival.source = g_timeout_add(
+      5,
+      [](gpointer data) -> gboolean {
+        auto* away = static_cast<Arrival*>(data);
+        const auto time_away = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - away->left);
+        if (!away->device->back_(time_away)) return G_SOURCE_CONTINUE;
+        Emulator* emulator = away->emulator;
+        emulator->show(*away->device, away->mode);
+        emulator->arrivals_.remove_if([away](const Arrival& each) { return &each == away; });
+        return G_SOURCE_REMOVE;
+      },
+      &arrival);
+}
+
 void Emulator::show_from_worker(Device& device, Mode mode) {
   struct Call {
     Emulator* emulator;
@@ -571,7 +605,7 @@ void Emulator::show_from_worker(Device& device, Mode mode) {
       nullptr,
       [](gpointer data) -> gboolean {
         auto* pending = static_cast<Call*>(data);
-        pending->emulator->show(*pending->device, pending->mode);
+        pending->emulator->move(*pending->device, pending->mode);
         std::lock_guard lock(pending->mutex);
         pending->done = true;
         pending->finished.notify_one();
@@ -618,10 +652,11 @@ namespace {
 
 GSubprocess* spawn(GSubprocessLauncher* launcher, const std::vector<std::string>& command) {
   // Only the child is preloaded; UMOCKDEV_DIR came with the testbed. The
-  // runtime directory, which holds the tool's device locks, is the
-  // testbed's own, so that tests running side by side do not meet there.
+  // device locks' files lie in the testbed's own directory, so that tests
+  // running side by side, each with a device at 1-1, do not meet there, nor
+  // meet a real run.
   g_subprocess_launcher_setenv(launcher, "LD_PRELOAD", VL_EMULATOR_PRELOAD, TRUE);
-  g_subprocess_launcher_setenv(launcher, "XDG_RUNTIME_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
+  g_subprocess_launcher_setenv(launcher, "VISTALUME_TEST_LOCK_DIR", g_getenv("UMOCKDEV_DIR"), TRUE);
   g_subprocess_launcher_setenv(launcher, "XDG_STATE_HOME", (std::string(g_getenv("UMOCKDEV_DIR")) + "/state").c_str(),
                                TRUE);
   std::vector<const char*> argv;

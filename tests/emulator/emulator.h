@@ -21,7 +21,9 @@
 // completes, so the tool's next look at the bus sees the new state.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -56,6 +58,14 @@ struct Request {
 
 // "firmware: out request 4, wValue 0x0000, wIndex 0x0000, 319 bytes".
 std::string describe(const Request& request);
+
+// Bytes that differ from their neighbours, so that a byte written to the
+// wrong place shows: an image of firmware, a font or flash as it was.
+inline std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
+  std::vector<uint8_t> bytes(size);
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
+  return bytes;
+}
 // For test failures.
 void PrintTo(const Request& request, std::ostream* out);
 
@@ -146,6 +156,11 @@ class Device {
   // What the memories hold before the first run; the rest stays erased.
   void load_flash(uint32_t address, const std::vector<uint8_t>& bytes);
   void load_eeprom(const std::vector<uint8_t>& bytes);
+  // After each restart, and each move between firmware and bootloader, the
+  // device stays off the bus until back(how long it has been away) holds,
+  // as a real one takes its time; looked at every few milliseconds while a
+  // run goes on.
+  void stay_away_until(std::function<bool(std::chrono::milliseconds)> back) { back_ = std::move(back); }
 
   // Observations, after a run.
 
@@ -183,6 +198,7 @@ class Device {
 
   std::optional<uint32_t> wrong_byte_;
   Build build_;
+  std::function<bool(std::chrono::milliseconds)> back_;
 
   Mode mode_ = Mode::kAbsent;
   int port_ = 0;
@@ -239,10 +255,14 @@ class Emulator {
   friend class Device;
   struct Node;
   struct Testbed;
+  struct Arrival;
 
   // Takes the device off the bus and puts it back as `mode`; must run on
   // the main context.
   void show(Device& device, Mode mode);
+  // As show(), or for a device that stays away a while, off the bus now and
+  // back as `mode` once it may.
+  void move(Device& device, Mode mode);
   // From the ioctl worker: does show() on the main context and returns when
   // it is done.
   void show_from_worker(Device& device, Mode mode);
@@ -252,6 +272,7 @@ class Emulator {
   std::unique_ptr<Testbed> testbed_;
   std::list<Device> devices_;
   std::list<Node> nodes_;  // every device node that was ever attached
+  std::list<Arrival> arrivals_;  // devices away, to come back
   int next_devnum_ = 2;
   int next_port_ = 1;
   mutable std::mutex mutex_;  // guards the devices' state against the worker

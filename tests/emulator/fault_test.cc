@@ -7,6 +7,7 @@
 // the USB time-out, a tenth of its five seconds under CTest).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -336,23 +337,53 @@ TEST_F(Faults, SecondRunAtOnceIsRefused) {
 // A run that waited for the lock looks at the device afresh: while it
 // waited, the first run took the device into its bootloader and back. The
 // first sits in the bootloader for an unanswered block; the second starts
-// once `list` shows the bootloader, with the real waits, so that its
-// patience outlasts the first.
-TEST_F(Faults, ARunThatWaitedForTheLockSeesTheDeviceAsItIsNow) {
+// once the emulated bus shows the bootloader, with the real waits, so that
+// its patience outlasts the first. The second runs in the first's
+// environment, or in a network namespace of its own (a container, a
+// sandbox, a service with PrivateNetwork=), where no socket of the first's
+// reaches; a second that does not wait says "Device already in bootloader
+// mode" and writes while the first is writing.
+struct SecondRun {
+  const char* name;
+  std::string prefix;  // what the second run is started through
+};
+
+void PrintTo(const SecondRun& row, std::ostream* out) { *out << row.name; }
+
+class LockedDevice : public testing::TestWithParam<SecondRun> {
+ protected:
+  Emulator emulator;
+  test::Workspace workspace;
+};
+
+TEST_P(LockedDevice, ARunThatWaitedForTheLockSeesTheDeviceAsItIsNow) {
+  const SecondRun& row = GetParam();
+  if (!row.prefix.empty() && std::system((row.prefix + " true >/dev/null 2>&1").c_str()) != 0) {
+    GTEST_SKIP() << "'" << row.prefix << "' cannot run here (it needs root or user namespaces)";
+  }
   Device& device = emulator.add_device(kFirmware);
   device.inject(kBootloader, kWriteFlash, Fault::kTimeout, 1);
   const std::string script =
       "\"$0\" --wait 0.2 --no-backup update \"$1\" & "
-      "i=0; until \"$0\" list 2>/dev/null | grep -q bootloader || [ $i -ge 1000 ]; do i=$((i+1)); sleep 0.01; done; "
-      "VISTALUME_TEST_TIMESCALE= \"$0\" --wait 0.2 --no-backup font-update \"$2\"; second=$?; "
+      "i=0; until grep -qi 05dc /sys/devices/1-1/idProduct 2>/dev/null || [ $i -ge 1000 ]; do "
+      "i=$((i+1)); sleep 0.01; done; "
+      "VISTALUME_TEST_TIMESCALE= $3 \"$0\" --wait 0.2 --no-backup font-update \"$2\"; second=$?; "
       "wait $!; echo $? $second";
   RunResult result = emulator.run_program(
       "/bin/sh", {"-c", script, VL_TOOL, workspace.write("fw.bin", kFirmwareBytes),
-                  workspace.write("font.fnt", std::vector<uint8_t>(768, 0x33))});
+                  workspace.write("font.fnt", std::vector<uint8_t>(768, 0x33)), row.prefix});
   EXPECT_TRUE(result.out.ends_with("0 0\n")) << result.out << result.err;
   EXPECT_EQ(result.err.find("Device already in bootloader mode"), std::string::npos) << result.err;
   EXPECT_EQ(device.mode(), kFirmware);
 }
+
+const SecondRun kSecondRuns[] = {
+    {"InTheSameEnvironment", ""},
+    {"InANetworkNamespaceOfItsOwn", "unshare -n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runs, LockedDevice, testing::ValuesIn(kSecondRuns),
+                         [](const testing::TestParamInfo<SecondRun>& param) { return std::string(param.param.name); });
 
 // Runs in different environments (sudo and the user, two users, two shells)
 // meet at the same lock: whichever writes last, the flash holds its image

@@ -16,12 +16,6 @@ namespace {
 
 using enum Mode;
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 class Keep : public testing::Test {
  protected:
   Keep() { emulator.tool_options = {"--wait", "0.2"}; }

@@ -14,12 +14,6 @@ namespace {
 
 using enum Mode;
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 std::vector<uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 const std::string kConfiguration = "timeout 20\nscreen\nwrite 0 0 \"HI\"\n";

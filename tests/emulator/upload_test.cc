@@ -11,12 +11,6 @@
 namespace vl::emulator {
 namespace {
 
-std::vector<uint8_t> Bytes(size_t size, uint8_t seed) {
-  std::vector<uint8_t> bytes(size);
-  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(seed + i * 7);
-  return bytes;
-}
-
 std::vector<uint8_t> Erased(size_t size) { return std::vector<uint8_t>(size, 0xFF); }
 
 // The flash of a device that held `before` and then got bytes at address.

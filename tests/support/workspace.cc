@@ -146,6 +146,8 @@ RunResult Workspace::run(const std::vector<std::string>& args, const std::string
     env_strings.push_back("LC_ALL=C");
     env_strings.push_back("UMOCKDEV_DIR=" + root_ + "/usb");
     env_strings.push_back("LD_PRELOAD=libumockdev-preload.so.0");
+    // The device locks of no real run.
+    env_strings.push_back("VISTALUME_TEST_LOCK_DIR=" + root_ + "/usb");
     // AddressSanitizer refuses a preloaded library ahead of its runtime.
     env_strings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" + env_or("ASAN_OPTIONS", ""));
   }
