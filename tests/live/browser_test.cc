@@ -243,7 +243,7 @@ TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
     save_by_rename(path, "screen\n  bogus\n");
     ASSERT_TRUE(written("error: line 2"));
     workspace_.write(page, first_page);
-    const std::string error = "<li class=\"error\" data-line=\"2\">error: line 2";
+    const std::string error = "<li class=\"error\" data-line=\"2\" data-column=\"3\">error: line 2: 'bogus'";
     shown = dom_showing(page, "", {error});
     EXPECT_NE(shown.find(error), std::string::npos) << shown;
     EXPECT_EQ(watch.interrupt(), 0);
@@ -276,18 +276,21 @@ TEST_F(WebPage, ScreensEqualThePictureOfTheTextTyped) {
   }
 }
 
-// An error is listed with its line, as convert words it, and marks the line
-// in the editor; nothing the page loads comes from outside it.
+// An error is listed with its line and column, as convert words it but for
+// the file (the page shows one), and marks the line in the editor; nothing
+// the page loads comes from outside it.
 TEST_F(WebPage, AnErrorIsListedByItsLineAndNothingIsFetched) {
   ASSERT_EQ(tool({"web", "web.html"}).status, 0);
   const std::string text = "screen always\n  write 0 0 \"HI\"\n  write x\n";
   workspace_.write("broken.conf", text);
   const RunResult convert = tool({"convert", "broken.conf", "broken.bin"});
   ASSERT_EQ(convert.status, 1);
-  const std::string message = convert.err.substr(0, convert.err.find('\n'));
+  const std::string said = convert.err.substr(0, convert.err.find('\n'));
+  ASSERT_TRUE(said.starts_with("broken.conf:3:9: error: ")) << said;
+  const std::string message = "error: line 3: " + said.substr(said.find(" error: ") + 8);
   std::string listed = message;
   for (size_t at; (at = listed.find('"')) != std::string::npos;) listed.replace(at, 1, "&quot;");
-  const std::vector<std::string> expected = {"<li class=\"error\" data-line=\"3\">" + message + "</li>",
+  const std::vector<std::string> expected = {"<li class=\"error\" data-line=\"3\" data-column=\"9\">" + message + "</li>",
                                              "<span class=\"error\" title=\"" + listed + "\">3</span>",
                                              "data-resources=\"0\"", "data-typed=\"yes\""};
   const std::string page = dom_showing("web.html", typing(text), expected);
