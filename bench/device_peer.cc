@@ -43,7 +43,7 @@ constexpr uint8_t kWriteFlash = 6;
 constexpr uint8_t kSetLongAddress = 9;
 constexpr uint16_t kLastPage = 0x0200;
 
-constexpr size_t kBlock = 64;
+constexpr size_t kBlock = 128;  // as the tool writes by default
 constexpr size_t kMaxRead = 255;  // the bootloader counts wLength's low byte only
 constexpr uint32_t kPage = 256;
 constexpr uint32_t kFlashEnd = 0x10000;

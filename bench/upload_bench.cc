@@ -33,15 +33,16 @@ struct Contender {
 };
 
 // The flash writes of one upload of firmware from address 0 into erased
-// flash: whole pages in 64-byte blocks, the last flagged.
+// flash: whole pages in blocks of the tool's default size, the last flagged.
 std::vector<vl::emulator::Request> expected_writes(const std::vector<uint8_t>& firmware) {
   using vl::emulator::kPageSize;
+  constexpr size_t kBlock = 128;
   std::vector<vl::emulator::Request> writes;
   const size_t pages_end = (firmware.size() + kPageSize - 1) / kPageSize * kPageSize;
-  for (size_t offset = 0; offset < pages_end; offset += 64) {
-    std::vector<uint8_t> block(64, 0xFF);
-    for (size_t i = 0; i < 64 && offset + i < firmware.size(); ++i) block[i] = firmware[offset + i];
-    const uint16_t index = offset + 64 == pages_end ? vl::emulator::kLastPage : 0;
+  for (size_t offset = 0; offset < pages_end; offset += kBlock) {
+    std::vector<uint8_t> block(kBlock, 0xFF);
+    for (size_t i = 0; i < kBlock && offset + i < firmware.size(); ++i) block[i] = firmware[offset + i];
+    const uint16_t index = offset + kBlock == pages_end ? vl::emulator::kLastPage : 0;
     writes.push_back(vl::emulator::out_request(Mode::kBootloader, vl::emulator::kWriteFlash,
                                                static_cast<uint16_t>(offset), block, index));
   }

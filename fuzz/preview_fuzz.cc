@@ -39,7 +39,7 @@ std::string preview_text(const Config& config, uint32_t last) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace vl;
-  Result<LoadedConfig> loaded = load_configuration({data, size}, "");
+  Result<LoadedConfig> loaded = load_configuration("fuzz.conf", {data, size});
   if (!loaded) return 0;
   fuzz::check_limits(loaded->config);
   const uint32_t last = size > 0 ? data[0] * 0x01010101u : 0;

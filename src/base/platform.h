@@ -34,9 +34,9 @@ std::string state_directory();
 // the udev rule on Linux, the WinUSB driver on Windows.
 std::string access_hint();
 
-// What to do when no device could be found, where the system hides a
-// device that has no driver for the tool bound to it (Windows); empty
-// elsewhere.
+// What to check when no device could be found: on Windows, that a driver
+// for the tool is bound to it; on Linux, that it is there and that the
+// user may open it; empty elsewhere.
 std::string absence_hint();
 
 // Holds such a window open until a key is pressed.

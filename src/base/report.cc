@@ -33,6 +33,8 @@ void print_hint(std::string_view message) { print_line("hint: ", message); }
 
 void print_text(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr); }
 
+void print_output(std::string_view data) { std::fwrite(data.data(), 1, data.size(), stdout); }
+
 Progress::Progress(std::string label, std::string unit, size_t total)
     : label_(std::move(label)), unit_(std::move(unit)), total_(total), terminal_(is_terminal(stderr)) {
   print_text(terminal_ ? label_ + bar() : label_);

@@ -1,4 +1,5 @@
-// The one place that prints to standard error: the command layer's voice.
+// The one place that prints: standard error, the command layer's voice, and
+// standard output, its data.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,10 @@ void print_hint(std::string_view message);
 // Text as it stands, its line ends included: what the run is doing, the
 // memory report.
 void print_text(std::string_view text);
+// Standard output's one writer (but for a file named "-", which files.h
+// writes whole): the data a script reads, such as the help, a list of
+// devices or an identification.
+void print_output(std::string_view data);
 
 // The progress of one phase of a transfer ("Updating application: "). On a
 // terminal a bar, the share done and the seconds since the phase began are

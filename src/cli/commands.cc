@@ -81,8 +81,15 @@ std::vector<std::string_view> likely_meant(std::string_view word) {
   return meant;
 }
 
-const CommandSpec& configure_command() { return kCommands[0]; }
-const CommandSpec& help_command() { return kCommands[std::size(kCommands) - 1]; }
+// A row the selection names, found by its name wherever it stands in the
+// table; a row that is missing fails the build.
+constexpr const CommandSpec& named(std::string_view name) {
+  return *std::ranges::find(kCommands, name, &CommandSpec::name);
+}
+static_assert(named("configure").name == "configure" && named("help").name == "help");
+
+const CommandSpec& configure_command() { return named("configure"); }
+const CommandSpec& help_command() { return named("help"); }
 
 // 0 when a single word is a file to configure from: "-" or a file that can
 // be read; otherwise why not, as an errno value. A directory is no file.
@@ -126,15 +133,13 @@ std::span<const CommandSpec> command_table() { return kCommands; }
 
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 Failure run_help(const Invocation& invocation) {
   if (invocation.arguments.empty()) {
-    print(help_text(command_table()));
+    print_output(help_text(command_table()));
     return {};
   }
   // The word names a command: select_command made sure of it.
-  print(command_help(*find_command(invocation.arguments[0])));
+  print_output(command_help(*find_command(invocation.arguments[0])));
   return {};
 }
 

@@ -13,7 +13,7 @@
 #include "config/load.h"
 #include "config/printer.h"
 #include "base/report.h"
-#include "config/upload_check.h"
+#include "config/file_kind.h"
 
 namespace vl {
 
@@ -64,10 +64,9 @@ Failure run_convert(const Invocation& invocation) {
   if (is_dash(input)) print_text("Reading from stdin...\n");
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
-  if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
   if (is_dash(output)) print_text("Writing to stdout...\n");
 
-  Result<LoadedConfig> loaded = load_configuration(*bytes, input);
+  Result<LoadedConfig> loaded = load_configuration(input, *bytes);
   if (!loaded) return loaded.error();
   std::vector<uint8_t> content = converted(*loaded, writes_text(output, loaded->from_image));
 
@@ -89,6 +88,7 @@ Failure run_font_convert(const Invocation& invocation) {
   const std::string& input = invocation.arguments[0];
   Result<std::vector<uint8_t>> file = read_file(input);
   if (!file) return file.error();
+  if (Failure refused = not_a_charset(input, *file)) return refused;
   std::span<const uint8_t> charset = *file;
   if (invocation.options.load_address && has_load_address(charset)) {
     print_note(input + " holds " + std::to_string(charset.size()) + " bytes: a load address of " +

@@ -24,7 +24,7 @@
 #include "base/report.h"
 #include "device/session.h"
 #include "device/upload.h"
-#include "config/upload_check.h"
+#include "config/file_kind.h"
 
 namespace vl {
 
@@ -113,6 +113,7 @@ Failure keep_pages(const Attached& device, Held kind, const Region& held, bool f
 // Why the application was not started after a failure in the bootloader.
 Error not_started(Error cause, const std::string& place) {
   cause.also.emplace_back("the application was not started; " + whereabouts(place));
+  cause.hint = "run the same update again: the flash may hold a part of it";
   return cause;
 }
 
@@ -145,8 +146,10 @@ Failure verify(Bootloader& bootloader, const PagedImage& paged, const std::strin
 // The label of an upload's progress.
 std::string what_of(const FlashImage& image) { return image.address == kFontAddress ? "font" : "application"; }
 
-// Reads what the image's pages hold: all of them where they are to be kept.
-Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping) {
+// Reads what the image's pages hold: all of them where they are to be kept,
+// which tells the pages that need no writing.
+Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping,
+                                     bool verifying) {
   std::optional<Progress> reading;
   BlockProgress progress;
   if (keeping) {
@@ -154,13 +157,31 @@ Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& i
     progress = [&reading](size_t done) { reading->update(done); };
   }
   Result<PagedImage, BlockFailure> paged =
-      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, progress);
+      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, verifying, progress);
   if (reading) reading->finish(paged ? "OK" : "FAILED!");
   if (!paged) {
     Error error("could not read the flash at " + hex(paged.error().address, 4) + ": " + paged.error().error.message);
     return keeping ? without_keeping(error) : error;
   }
   return std::move(*paged);
+}
+
+// The firmware the command leaves running, named once, at its end: on
+// standard output, where a script reads it, or on standard error where data
+// went to standard output. It came back whatever it answers, so a failure
+// to name it is only a warning.
+Failure identified(const Session& session, bool on_output = true) {
+  Result<std::string> text = session.identification();
+  if (!text) {
+    print_warning(text.error());
+    return {};
+  }
+  if (on_output) {
+    print_output(*text + "\n");
+  } else {
+    print_text(*text + "\n");
+  }
+  return {};
 }
 
 // Nothing was written: the device is left where it was found.
@@ -172,24 +193,36 @@ Error nothing_written(Session& session, Bootloader& bootloader, bool found_in_bo
   return error;
 }
 
+// "OK", and how many pages needed no writing where any did not:
+// "OK (3 of 64 pages unchanged)".
+std::string written_outcome(const PagedImage& paged) {
+  const size_t unchanged = unchanged_pages(paged);
+  if (unchanged == 0) return "OK";
+  return "OK (" + std::to_string(unchanged) + " of " + std::to_string(paged.unchanged.size()) +
+         " pages unchanged)";
+}
+
 // Writes the pages through the bootloader, reads them back unless told not
 // to, and starts the application. Leaves the device in its bootloader when
 // anything was not written as sent.
-Failure write_and_start(Session& session, Bootloader& bootloader, const PagedImage& paged, bool verifying) {
+Failure write_and_start(Session& session, Bootloader& bootloader, const PagedImage& paged,
+                        const DeviceOptions& options) {
   const std::string what = what_of(paged.image);
   Progress writing("Updating " + what + ": ", " bytes transferred...", paged.image.bytes.size());
+  const size_t block_bytes = options.block_bytes == 0 ? kFlashBlockBytes : options.block_bytes;
   if (std::optional<BlockFailure> failed =
-          write_flash(bootloader, paged, [&writing](size_t done) { writing.update(done); })) {
+          write_flash(bootloader, paged, block_bytes, [&writing](size_t done) { writing.update(done); })) {
     writing.finish("FAILED!");
     return not_started(
         Error("could not write the block at " + hex(failed->address, 4) + ": " + failed->error.message),
         session.place());
   }
-  writing.finish("OK");
-  if (verifying) {
+  writing.finish(written_outcome(paged));
+  if (options.verify) {
     if (Failure failure = verify(bootloader, paged, what, session.place())) return failure;
   }
-  return session.start_application(bootloader, "; the " + what + " was written");
+  if (Failure failure = session.start_application(bootloader, "; the " + what + " was written")) return failure;
+  return identified(session);
 }
 
 // The page after the font's is read: firmware there is larger than 16 KiB.
@@ -215,7 +248,7 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
-  Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup);
+  Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup, options.verify);
   Failure kept;
   if (!paged) {
     kept = paged.error();
@@ -223,7 +256,7 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
     kept = keep_pages(session->device(), installed, *paged->held, found_in_bootloader);
   }
   if (kept) return nothing_written(*session, *bootloader, found_in_bootloader, *kept);
-  return write_and_start(*session, *bootloader, *paged, options.verify);
+  return write_and_start(*session, *bootloader, *paged, options);
 }
 
 // ---------------------------------------------------------------------------
@@ -387,7 +420,7 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
   if (!*held || !std::ranges::equal((*held)->bytes, image))
     return Error("the device restarted without storing the configuration");
   print_note("the device restarted before it answered; reading it back shows that the configuration was stored");
-  return back;
+  return back ? back : identified(session);
 }
 
 // The first time a configuration is stored to a device (every time for one
@@ -397,6 +430,7 @@ Failure keep_configuration(Session& session) {
   const std::optional<std::string>& serial = session.device().usb.serial;
   if (serial && is_kept(state_directory(), *serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
   const bool found_in_bootloader = session.in_bootloader();
+  print_note("keeping what the device holds before the first store: reading it through the bootloader");
   Result<Bootloader> bootloader = session.bootloader("Reading from");
   if (!bootloader) return bootloader.error();
   Failure kept = keep_stored_configuration(*bootloader, session.device());
@@ -436,15 +470,10 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
     return not_stored(*sending.failure, session->usb_timeout() * kAttempts);
   }
   print_text("ok\n");
-  return session->firmware_returns(session->device().usb.address, "; the configuration was stored");
-}
-
-// The bytes of the file, refused when it plainly holds something else.
-Result<std::vector<uint8_t>> read_upload(const std::string& name, Failure (*refuse)(const std::string&, std::span<const uint8_t>)) {
-  Result<std::vector<uint8_t>> bytes = read_file(name);
-  if (!bytes) return bytes;
-  if (Failure wrong = refuse(name, *bytes)) return *wrong;
-  return bytes;
+  if (Failure failure = session->firmware_returns(session->device().usb.address, "; the configuration was stored")) {
+    return failure;
+  }
+  return identified(*session);
 }
 
 }  // namespace
@@ -455,8 +484,7 @@ Failure run_configure(const Invocation& invocation) {
   Result<std::vector<uint8_t>> bytes = read_file(input);
   if (!bytes) return bytes.error();
   print_text("Reading " + input + "...\n");
-  if (Failure firmware = not_a_configuration(input, *bytes)) return firmware;
-  Result<LoadedConfig> loaded = load_configuration(*bytes, input);
+  Result<LoadedConfig> loaded = load_configuration(input, *bytes);
   if (!loaded) return loaded.error();
   if (Failure refused = report_for_storing(*loaded, invocation.options.strict)) return refused;
   return configure_device(invocation, loaded->image);
@@ -464,9 +492,11 @@ Failure run_configure(const Invocation& invocation) {
 
 Failure run_update(const Invocation& invocation) {
   const std::string& name = invocation.arguments[0];
-  Result<std::vector<uint8_t>> data = read_upload(name, not_firmware);
+  Result<std::vector<uint8_t>> data = read_file(name);
   if (!data) return data.error();
-  if (has_suffix_ignoring_case(name, ".hex")) {
+  Result<FirmwareForm> form = firmware_form(name, *data);
+  if (!form) return form.error();
+  if (*form == FirmwareForm::kIntelHex) {
     print_text("Trying to parse Intel HEX format...");
     std::vector<Warning> warnings;
     Result<HexImage> image = read_hex(name, *data, warnings);
@@ -477,14 +507,14 @@ Failure run_update(const Invocation& invocation) {
     print_text("Parsed " + std::to_string(image->bytes.size()) + " bytes starting at " + hex(image->address) + "\n");
     return upload(invocation, FlashImage{image->bytes, image->address}, Held::kFirmware);
   }
-  if (!has_suffix_ignoring_case(name, ".bin")) return Error("please supply firmware as a .bin or .hex file");
   if (data->empty()) return Error(name + ": no firmware in the file");
   return upload(invocation, FlashImage{*data, 0}, Held::kFirmware);
 }
 
 Failure run_font_update(const Invocation& invocation) {
-  Result<std::vector<uint8_t>> data = read_upload(invocation.arguments[0], not_a_font);
+  Result<std::vector<uint8_t>> data = read_file(invocation.arguments[0]);
   if (!data) return data.error();
+  if (Failure refused = not_a_font(invocation.arguments[0], *data)) return refused;
   Result<Font> font = font_from_file(*data);
   if (!font) return font.error();
   return upload(invocation, FlashImage{*font, kFontAddress}, Held::kFont);
@@ -502,15 +532,23 @@ Failure run_save(const Invocation& invocation) {
   Failure saved = content ? write_saved(*request, *content) : Failure(content.error());
   // Reading changed nothing: the device is left as it was found.
   if (found_in_bootloader) return saved;
-  std::FILE* identification = is_dash(request->file) ? stderr : stdout;
-  Failure back = session->start_application(*bootloader, "", identification);
-  return saved ? saved : back;
+  Failure back = session->start_application(*bootloader);
+  if (saved || back) return saved ? saved : back;
+  return identified(*session, !is_dash(request->file));
 }
 
 Failure run_identify(const Invocation& invocation) {
   Result<Session> session = Session::open(invocation.options, invocation.need);
   if (!session) return session.error();
-  return session->identify(stdout);
+  if (session->in_bootloader()) {
+    print_text(kBootloaderBanner);
+    print_note("the device is in its bootloader; 'vistalume reset' starts its firmware");
+    return {};
+  }
+  Result<std::string> text = session->identification();
+  if (!text) return text.error();
+  print_output(*text + "\n");
+  return {};
 }
 
 Failure run_boot(const Invocation& invocation) {
@@ -526,7 +564,8 @@ Failure run_boot(const Invocation& invocation) {
 Failure run_reset(const Invocation& invocation) {
   Result<Session> session = Session::open(invocation.options, invocation.need);
   if (!session) return session.error();
-  return session->reset();
+  if (Failure failure = session->reset()) return failure;
+  return identified(*session);
 }
 
 Failure run_list(const Invocation&) {
@@ -536,8 +575,7 @@ Failure run_list(const Invocation&) {
     print_text("no device attached\n");
     if (std::string hint = absence_hint(); !hint.empty()) print_hint(hint);
   }
-  for (const Attached& device : *attached) std::printf("%s\n", describe(device).c_str());
-  std::fflush(stdout);
+  for (const Attached& device : *attached) print_output(describe(device) + "\n");
   if (std::ranges::any_of(*attached, [](const Attached& device) {
         return device.usb.unreadable && device.usb.unreadable->denied();
       })) {

@@ -16,13 +16,11 @@ namespace vl {
 
 namespace {
 
-void print(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
-
 // A window that a launcher opened closes as soon as the tool ends, taking
 // the help with it: hold it until the user has read it.
 void pause_if_started_outside_prompt() {
   if (!started_outside_prompt()) return;
-  std::fputs("\n!THIS IS A COMMANDLINE APPLICTION, PLEASE RUN IT FROM A COMMAND PROMPT INSTEAD!\n\n", stdout);
+  print_output("\n!THIS IS A COMMANDLINE APPLICTION, PLEASE RUN IT FROM A COMMAND PROMPT INSTEAD!\n\n");
   wait_for_key();
 }
 
@@ -30,7 +28,7 @@ void pause_if_started_outside_prompt() {
 // the whole help.
 int usage_mistake(const Error& error) {
   print_error(error);
-  std::fputs(std::string(kTryHelp).c_str(), stderr);
+  print_text(kTryHelp);
   return 1;
 }
 
@@ -46,15 +44,15 @@ int run_command_line(int argc, char* argv[]) {
   if (!line) return usage_mistake(line.error());
   // The user asked for it and got it.
   if (line->options.version) {
-    print(version_text());
+    print_output(version_text());
     return 0;
   }
   if (line->options.help) {
-    print(help_for(line->words));
+    print_output(help_for(line->words));
     return 0;
   }
   if (line->words.empty()) {
-    print(help_text(command_table()));
+    print_output(help_text(command_table()));
     pause_if_started_outside_prompt();
     return 1;
   }

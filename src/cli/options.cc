@@ -39,6 +39,10 @@ std::optional<WhenChoice> when_choice(std::string_view word) {
   return WhenChoice{static_cast<uint8_t>(*sample), static_cast<uint8_t>(list)};
 }
 
+// The bootloader counts a write's length in one byte and fills its page
+// buffer a word at a time.
+constexpr int kLargestBlock = 254;
+
 // Beyond an hour no device is coming back.
 constexpr double kLongestWait = 3600;
 
@@ -134,6 +138,15 @@ constexpr OptionSpec kOptions[] = {
     {"no-backup", '\0', "", "do not keep what the device held before changing it",
      [](Options& options, std::string_view) { return set_flag(&Options::backup, false, options); },
      "configure update font-update"},
+    {"block-size", '\0', "BYTES", "flash bytes per write to the bootloader: even, 2 to 254 (default 128)",
+     [](Options& options, std::string_view value) -> Failure {
+       std::optional<int> bytes = decimal(value, 2, kLargestBlock);
+       if (!bytes || *bytes % 2 != 0)
+         return Error("--block-size '" + std::string(value) + "': a block is an even number of bytes, 2 to 254");
+       options.block_bytes = static_cast<size_t>(*bytes);
+       return std::nullopt;
+     },
+     "update font-update"},
     {"no-load-address", '\0', "", "font-convert: read a 4098-byte charset whole, its first two bytes included",
      [](Options& options, std::string_view) { return set_flag(&Options::load_address, false, options); },
      "font-convert"},

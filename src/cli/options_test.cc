@@ -85,6 +85,7 @@ std::string read(const std::vector<std::string>& arguments) {
   if (o.version) text += "version ";
   if (o.strict) text += "strict ";
   if (!o.verify) text += "no-verify ";
+  if (o.block_bytes != 0) text += "block=" + std::to_string(o.block_bytes) + " ";
   for (uint8_t screen : o.screens) text += "screen=" + std::to_string(screen) + " ";
   if (!o.device.empty()) text += "device=" + o.device + " ";
   if (!o.png.empty()) text += "png=" + o.png + " ";
@@ -125,6 +126,13 @@ TEST(CommandLineReading, OptionsAndWords) {
       {{"--screen"}, "error: option '--screen' needs a value"},
       {{"boot", "-d"}, "error: option '-d' needs a value"},
       {{"--scale", "9"}, "error: --scale '9': a scale is 1 to 8"},
+      {{"--block-size", "64"}, "block=64 "},
+      {{"--block-size=254"}, "block=254 "},
+      {{"--block-size", "2"}, "block=2 "},
+      // An odd block would leave half a word; 256 would be counted as 0.
+      {{"--block-size", "65"}, "error: --block-size '65': a block is an even number of bytes, 2 to 254"},
+      {{"--block-size", "256"}, "error: --block-size '256': a block is an even number of bytes, 2 to 254"},
+      {{"--block-size", "0"}, "error: --block-size '0': a block is an even number of bytes, 2 to 254"},
   };
   for (const auto& c : cases) {
     std::string line;

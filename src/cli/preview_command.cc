@@ -28,7 +28,7 @@ struct Shown {
 Result<Shown> compose_file(const std::string& name, const Options& options) {
   Result<std::vector<uint8_t>> bytes = read_file(name);
   if (!bytes) return bytes.error();
-  Result<LoadedConfig> loaded = load_configuration(*bytes, name);
+  Result<LoadedConfig> loaded = load_configuration(name, *bytes);
   if (!loaded) return loaded.error();
   print_warnings(loaded->warnings);
   Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);

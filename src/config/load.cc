@@ -9,7 +9,7 @@
 #include "config/layout.h"
 #include "config/parser.h"
 #include "config/printer.h"
-#include "config/upload_check.h"
+#include "config/file_kind.h"
 
 namespace vl {
 
@@ -21,9 +21,11 @@ void name_lines(std::string_view name, std::span<Diagnostic> findings) {
   }
 }
 
-Result<LoadedConfig> load_configuration(std::span<const uint8_t> bytes, std::string_view name) {
+Result<LoadedConfig> load_configuration(const std::string& name, std::span<const uint8_t> bytes) {
+  Result<FileKind> kind = configuration_kind(name, bytes);
+  if (!kind) return kind.error();
   LoadedConfig loaded;
-  loaded.from_image = is_image(bytes);
+  loaded.from_image = *kind == FileKind::kConfigurationImage;
   std::vector<Warning> read_warnings;
   Result<Config> config =
       loaded.from_image
@@ -50,8 +52,9 @@ std::vector<Diagnostic> all_findings(const LoadedConfig& loaded) {
 }
 
 Result<std::string> text_to_edit(const std::string& name, std::span<const uint8_t> bytes) {
-  if (Failure firmware = not_a_configuration(name, bytes)) return *firmware;
-  if (!is_image(bytes)) return std::string(bytes.begin(), bytes.end());
+  Result<FileKind> kind = configuration_kind(name, bytes);
+  if (!kind) return kind.error();
+  if (*kind != FileKind::kConfigurationImage) return std::string(bytes.begin(), bytes.end());
   Result<Config> config = read_image(bytes);
   if (!config) return config.error();
   return print_config(*config);

@@ -28,14 +28,14 @@ std::vector<std::string> located(const std::vector<Diagnostic>& diagnostics) {
 // figure is the image's size also when the output will be text.
 TEST(Load, TextAndItsImageGiveOneConfigurationAndOneImage) {
   std::string text = worked_example();
-  Result<LoadedConfig> from_text = load_configuration(bytes_of(text), "");
+  Result<LoadedConfig> from_text = load_configuration("studio.conf", bytes_of(text));
   ASSERT_TRUE(from_text) << from_text.error().located();
   EXPECT_FALSE(from_text->from_image);
   EXPECT_EQ(from_text->image, write_image(from_text->config));
   EXPECT_EQ(from_text->memory.eeprom, from_text->image.size());
   EXPECT_EQ(from_text->memory.sram, footprint(from_text->config));
 
-  Result<LoadedConfig> from_image = load_configuration(from_text->image, "");
+  Result<LoadedConfig> from_image = load_configuration("studio.conf", from_text->image);
   ASSERT_TRUE(from_image) << from_image.error().located();
   EXPECT_TRUE(from_image->from_image);
   EXPECT_EQ(from_image->image, from_text->image);
@@ -44,7 +44,7 @@ TEST(Load, TextAndItsImageGiveOneConfigurationAndOneImage) {
 }
 
 TEST(Load, WarningsOfReaderAndLayoutComeInLineOrder) {
-  Result<LoadedConfig> loaded = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n write 1 300 \"OK\"\n"), "");
+  Result<LoadedConfig> loaded = load_configuration("studio.conf", bytes_of("screen\n write 0 60 \"HI\"\n write 1 300 \"OK\"\n"));
   ASSERT_TRUE(loaded) << loaded.error().located();
   EXPECT_EQ(located(loaded->warnings),
             (std::vector<std::string>{"line 2: write starts at column 60; a row ends at column 51",
@@ -58,7 +58,7 @@ TEST(Load, WhatTheDeviceCannotHoldIsTold) {
     text += "screen\n";
     for (int row = 0; row < kNumRows; ++row) text += " clear " + std::to_string(row) + " 0 1\n";
   }
-  Result<LoadedConfig> loaded = load_configuration(bytes_of(text), "");
+  Result<LoadedConfig> loaded = load_configuration("studio.conf", bytes_of(text));
   ASSERT_TRUE(loaded) << loaded.error().located();
   EXPECT_GT(loaded->memory.sram, 16384u);
   EXPECT_EQ(located(loaded->capacity), std::vector<std::string>{"the configuration needs " +
@@ -74,16 +74,16 @@ TEST(Load, FindingsNameTheirPlace) {
   for (const auto& [name, expected] : {std::pair<std::string, std::string>{"studio.conf", "studio.conf:2:2: "},
                                        {"-", "<stdin>:2:2: "},
                                        {"", ""}}) {
-    Result<LoadedConfig> text = load_configuration(bogus, name);
+    Result<LoadedConfig> text = load_configuration(name, bogus);
     ASSERT_FALSE(text);
     EXPECT_EQ(error_lines(text.error()),
               expected + (name.empty() ? "error: line 2: " : "error: ") +
                   "'bogus': unknown keyword\n");
   }
-  Result<LoadedConfig> warned = load_configuration(bytes_of("screen\n write 0 60 \"HI\"\n"), "a.conf");
+  Result<LoadedConfig> warned = load_configuration("a.conf", bytes_of("screen\n write 0 60 \"HI\"\n"));
   ASSERT_TRUE(warned);
   EXPECT_EQ(warning_line(warned->warnings.at(0)), "a.conf:2:2: warning: write starts at column 60; a row ends at column 51\n");
-  Result<LoadedConfig> image = load_configuration(std::vector<uint8_t>{0x56, 0x4C}, "a.bin");
+  Result<LoadedConfig> image = load_configuration("a.bin", std::vector<uint8_t>{0x56, 0x4C});
   ASSERT_FALSE(image);
   EXPECT_TRUE(image.error().byte);
   EXPECT_TRUE(error_lines(image.error()).starts_with("error: configuration image: byte ")) << error_lines(image.error());
@@ -97,7 +97,7 @@ TEST(Load, TextToEdit) {
   ASSERT_TRUE(text) << text.error().located();
   EXPECT_EQ(*text, broken);
 
-  Result<LoadedConfig> loaded = load_configuration(bytes_of(worked_example()), "");
+  Result<LoadedConfig> loaded = load_configuration("studio.conf", bytes_of(worked_example()));
   ASSERT_TRUE(loaded);
   Result<std::string> printed = text_to_edit("a.bin", loaded->image);
   ASSERT_TRUE(printed) << printed.error().located();
@@ -105,7 +105,7 @@ TEST(Load, TextToEdit) {
 
   Result<std::string> firmware = text_to_edit("fw.hex", bytes_of(":100000000C9434000C9451000C9451000C945100B0\n"));
   ASSERT_FALSE(firmware);
-  EXPECT_EQ(firmware.error().message, "fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'");
+  EXPECT_EQ(firmware.error().message, "fw.hex is Intel HEX firmware, not a configuration; use 'vistalume update fw.hex'");
   std::vector<uint8_t> cut = loaded->image;
   cut.resize(cut.size() - 1);
   EXPECT_FALSE(text_to_edit("cut.bin", cut));

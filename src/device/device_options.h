@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace vl {
@@ -27,6 +28,8 @@ struct DeviceOptions {
   double time_scale = 1;
   bool verify = true;  // read an upload back before starting it
   bool backup = true;  // keep what the device held before changing it
+  // Flash bytes a write to the bootloader carries; 0 for the upload's own.
+  size_t block_bytes = 0;
 
   // A wait of the device as this run makes it: shortened by time_scale, and
   // at least 1 ms.

@@ -73,16 +73,19 @@ bool still_away(const HeldPlace& away) {
 Error absent(const std::string& spec, std::span<const Component* const> components) {
   std::vector<Error> missing;
   for (const Component* component : components) {
-    missing.emplace_back("failed to open " + std::string(component->role) + " device \"" +
-                         (spec.empty() ? "usb" : spec) + "\" (" + usb_id(component->ids) + ")");
+    const std::string device = std::string(component->role) + " device";
+    missing.emplace_back("failed to open " + (spec.empty() ? "the " + device : device + " \"" + spec + "\"") + " (" +
+                         usb_id(component->ids) + ")");
   }
   return *refusal(missing);
 }
 
 std::string whereabouts(const std::string& place) {
-  if (device_at(place, DeviceMode::kBootloader)) return "the device stays in its bootloader";
+  if (device_at(place, DeviceMode::kBootloader)) {
+    return "the device stays in its bootloader; 'vistalume reset' starts its firmware";
+  }
   if (device_at(place, DeviceMode::kFirmware)) return "the device runs its firmware";
-  return "the device is no longer attached at " + place;
+  return "the device is no longer attached at " + place + "; replug it and run 'vistalume list'";
 }
 
 std::optional<Attached> Return::look() {

@@ -40,7 +40,7 @@ Search find_device(const std::string& spec);
 // arriving is left alone.
 bool still_away(const HeldPlace& away);
 
-// "error: failed to open Vistalume device "usb" (1D50:6100)", for each
+// "error: failed to open the Vistalume device (1D50:6100)", for each
 // component that was looked for and not found.
 Error absent(const std::string& spec, std::span<const Component* const> components);
 

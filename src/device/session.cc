@@ -13,7 +13,6 @@ namespace vl {
 
 namespace {
 
-constexpr const char* kLoaderLine = "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 constexpr const Component* kBoth[] = {&kFirmwareComponent, &kBootloaderComponent};
 constexpr const Component* kFirmwareOnly[] = {&kFirmwareComponent};
 
@@ -98,15 +97,11 @@ Result<Attached> choose(const DeviceOptions& options, DeviceNeed need) {
 }
 
 // The firmware's text ends at its NUL byte, or with the bytes received.
-Failure print_identification(Firmware& firmware, std::FILE* out) {
+Result<std::string> identification_of(Firmware& firmware) {
   UsbResult<std::vector<uint8_t>> reply = firmware.identify();
   if (!reply) return usb_failure(reply.error());
   if (reply->empty()) return Error("the device sent no identification");
-  auto end = std::ranges::find(*reply, 0);
-  std::fwrite(reply->data(), 1, static_cast<size_t>(end - reply->begin()), out);
-  std::fputc('\n', out);
-  std::fflush(out);
-  return {};
+  return std::string(reply->begin(), std::ranges::find(*reply, 0));
 }
 
 }  // namespace
@@ -139,14 +134,10 @@ Result<Firmware> Session::firmware() const {
   return std::move(*firmware);
 }
 
-Failure Session::identify(std::FILE* out) const {
-  if (in_bootloader()) {
-    print_text(kLoaderLine);
-    return {};
-  }
+Result<std::string> Session::identification() const {
   Result<Firmware> firmware = this->firmware();
   if (!firmware) return firmware.error();
-  return print_identification(*firmware, out);
+  return identification_of(*firmware);
 }
 
 Failure Session::boot() {
@@ -164,7 +155,7 @@ Failure Session::boot() {
     }
   }
   Return awaited(place(), DeviceMode::kBootloader, std::nullopt);
-  std::optional<Attached> bootloader = wait_for(awaited, "Entering bootloader", stdout);
+  std::optional<Attached> bootloader = wait_for(awaited, "Entering bootloader");
   if (!bootloader) {
     return Error("the device did not enter its bootloader within " + seconds_text(options_->wait_seconds) + "; " +
                  whereabouts(place()));
@@ -205,42 +196,35 @@ Failure Session::reset() {
   return failure;
 }
 
-Failure Session::start_application(Bootloader& bootloader, std::string_view done, std::FILE* identification) {
+Failure Session::start_application(Bootloader& bootloader, std::string_view done) {
   // The bootloader may leave before it answers: the wait tells.
   (void)bootloader.start_application();
-  return firmware_returns(std::nullopt, done, identification);
+  return firmware_returns(std::nullopt, done);
 }
 
-Failure Session::firmware_returns(std::optional<int> old_address, std::string_view done, std::FILE* identification) {
+Failure Session::firmware_returns(std::optional<int> old_address, std::string_view done) {
   Return awaited(place(), DeviceMode::kFirmware, old_address);
-  std::optional<Attached> back = wait_for(awaited, "Resetting device", identification);
+  std::optional<Attached> back = wait_for(awaited, "Resetting device");
   if (!back) {
     const bool stayed = old_address && !awaited.left();
-    return Error(std::string(stayed ? "the device did not restart within " : "the device did not come back within ") +
-                 seconds_text(options_->wait_seconds) + std::string(done));
+    Error error(std::string(stayed ? "the device did not restart within " : "the device did not come back within ") +
+                seconds_text(options_->wait_seconds) + std::string(done));
+    error.hint = "'vistalume list' shows where it is; replug it if it is not listed";
+    return error;
   }
   device_ = std::move(*back);
   return {};
 }
 
-std::optional<Attached> Session::wait_for(Return& awaited, std::string_view message, std::FILE* identification) {
+std::optional<Attached> Session::wait_for(Return& awaited, std::string_view message) {
   std::optional<Attached> arrived;
   if (!wait_printing_dots(*options_, message, [&] { return (arrived = awaited.look()).has_value(); })) {
     return std::nullopt;
   }
-  identify_arrival(*arrived, identification);
+  // The bootloader says what it is; the firmware is identified once the
+  // command is done with it.
+  if (arrived->mode == DeviceMode::kBootloader) print_text(kBootloaderBanner);
   return arrived;
-}
-
-// A failure to identify what came back does not undo its coming back.
-void Session::identify_arrival(const Attached& arrived, std::FILE* identification) const {
-  if (arrived.mode == DeviceMode::kBootloader) {
-    print_text(kLoaderLine);
-  } else if (UsbResult<Firmware> firmware = Firmware::open(arrived.usb.place, usb_timeout()); !firmware) {
-    print_warning(Warning(firmware.error().message));
-  } else if (Failure failure = print_identification(*firmware, identification)) {
-    print_warning(*failure);
-  }
 }
 
 }  // namespace vl

@@ -23,6 +23,9 @@ namespace vl {
 inline constexpr std::chrono::milliseconds kLookInterval{50};
 // How long a second run waits for the first to let go of the device.
 inline constexpr std::chrono::seconds kLockPatience{5};
+// What the bootloader is, as the tool shows it on arriving there.
+inline constexpr std::string_view kBootloaderBanner =
+    "USBaspLoader (C)2008 by OBJECTIVE DEVELOPMENT Software GmbH\n";
 // Requests that may go unanswered are sent this many times.
 inline constexpr int kAttempts = 5;
 
@@ -40,8 +43,8 @@ class Session {
 
   // The firmware, where it runs.
   Result<Firmware> firmware() const;
-  // The firmware's identification text on `out`, or the bootloader's line.
-  Failure identify(std::FILE* out) const;
+  // The firmware's identification text, up to its NUL byte.
+  Result<std::string> identification() const;
   // Sends the firmware into its bootloader and waits for it there.
   Failure boot();
   // The bootloader with its exchange opened, entered from the firmware
@@ -53,13 +56,11 @@ class Session {
   Failure reset();
   // Leaves the bootloader for the application and waits for it; `done`
   // says what stays done if it does not come back ("; the font was
-  // written"), and the identification goes to `identification`.
-  Failure start_application(Bootloader& bootloader, std::string_view done = "",
-                            std::FILE* identification = stdout);
+  // written").
+  Failure start_application(Bootloader& bootloader, std::string_view done = "");
   // Waits for the firmware after a request that restarts it, which the
   // firmware at old_address received.
-  Failure firmware_returns(std::optional<int> old_address, std::string_view done = "",
-                           std::FILE* identification = stdout);
+  Failure firmware_returns(std::optional<int> old_address, std::string_view done = "");
 
   // Times as the run has them: tests shorten them all.
   std::chrono::milliseconds usb_timeout() const;
@@ -69,9 +70,9 @@ class Session {
       : options_(&options), device_(std::move(device)), lock_(std::move(lock)) {}
 
   // Prints message and a dot a second (or each --wait, when shorter) until
-  // the device is back, then identifies it; none after --wait.
-  std::optional<Attached> wait_for(Return& awaited, std::string_view message, std::FILE* identification);
-  void identify_arrival(const Attached& arrived, std::FILE* identification) const;
+  // the device is back, and the bootloader's banner where that came; none
+  // after --wait.
+  std::optional<Attached> wait_for(Return& awaited, std::string_view message);
 
   const DeviceOptions* options_;
   Attached device_;

@@ -54,6 +54,27 @@ std::optional<Mismatch> compare(const Region& expected, const Region& read, bool
   return Mismatch{expected.address + static_cast<uint32_t>(i), expected.bytes[i], read.bytes[i], beside};
 }
 
+// Flash from `from` up to `to`, whole pages.
+struct Span {
+  uint32_t from;
+  uint32_t to;
+};
+
+// The runs of neighbouring pages that are written.
+std::vector<Span> changed_runs(const PagedImage& upload) {
+  std::vector<Span> runs;
+  for (uint32_t at = upload.pages.address; at < upload.pages.end(); at += kFlashPageBytes) {
+    const size_t page = (at - upload.pages.address) / kFlashPageBytes;
+    if (page < upload.unchanged.size() && upload.unchanged[page]) continue;
+    if (!runs.empty() && runs.back().to == at) {
+      runs.back().to += kFlashPageBytes;
+    } else {
+      runs.push_back({at, at + kFlashPageBytes});
+    }
+  }
+  return runs;
+}
+
 }  // namespace
 
 Failure check_fits(const FlashImage& image) {
@@ -65,13 +86,13 @@ Failure check_fits(const FlashImage& image) {
 size_t paged_size(const FlashImage& image) { return page_end(end_of(image)) - page_start(image.address); }
 
 Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image, PageRead read,
-                                            const BlockProgress& progress) {
+                                            bool verifying, const BlockProgress& progress) {
   const uint32_t first = page_start(image.address);
   const uint32_t last = page_end(end_of(image));
-  // The page beyond the image's on either side is read too, for
-  // verification to tell that it stayed as it was.
-  const uint32_t low = first == 0 ? 0 : first - kFlashPageBytes;
-  const uint32_t high = last == kFlashEnd ? last : last + kFlashPageBytes;
+  // The page beyond the image's on either side is read too where
+  // verification is to tell that it stayed as it was.
+  const uint32_t low = first == 0 || !verifying ? first : first - kFlashPageBytes;
+  const uint32_t high = last == kFlashEnd || !verifying ? last : last + kFlashPageBytes;
   std::vector<Region> reads;
   if (read == PageRead::kWhole) {
     reads = {region(low, first), region(first, last), region(last, high)};
@@ -89,43 +110,57 @@ Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashI
     return piece(*std::ranges::find_if(reads, [&](const Region& r) { return r.address <= from && to <= r.end(); }),
                  from, to);
   };
-  PagedImage upload{image, held(first, image.address), {}, std::nullopt};
+  PagedImage upload{image, held(first, image.address), {}, std::nullopt, {}};
   std::vector<uint8_t>& pages = upload.pages.bytes;
   std::ranges::copy(image.bytes, std::back_inserter(pages));
   std::ranges::copy(held(end_of(image), last).bytes, std::back_inserter(pages));
   for (Region beside : {held(low, first), held(last, high)}) {
     if (!beside.bytes.empty()) upload.beside.push_back(std::move(beside));
   }
-  if (read == PageRead::kWhole) upload.held = std::move(reads[1]);
+  if (read == PageRead::kWhole) {
+    for (uint32_t at = first; at < last; at += kFlashPageBytes) {
+      const uint32_t end = at + kFlashPageBytes;
+      upload.unchanged.push_back(std::ranges::equal(part(upload.pages, at, end), part(reads[1], at, end)));
+    }
+    upload.held = std::move(reads[1]);
+  }
   return upload;
 }
 
-std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload,
+size_t unchanged_pages(const PagedImage& upload) {
+  return static_cast<size_t>(std::ranges::count(upload.unchanged, true));
+}
+
+std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload, size_t block_bytes,
                                         const ImageProgress& progress) {
-  const std::span<const uint8_t> pages(upload.pages.bytes);
   Counter counter(upload.image, progress);
-  for (size_t offset = 0; offset < pages.size(); offset += kFlashBlockBytes) {
-    const uint32_t at = upload.pages.address + static_cast<uint32_t>(offset);
-    const std::span<const uint8_t> block = pages.subspan(offset, kFlashBlockBytes);
-    const bool last = offset + kFlashBlockBytes >= pages.size();
-    UsbFailure failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
-    // A failed write may have been taken whole or in part, its reply lost.
-    // Sent again, it is harmless wherever it lies in its page, because each
-    // write sets the address afresh and the bytes are the same:
-    // - at a page's start it erases the page again, which holds nothing of
-    //   the upload yet, and fills the buffer with what it already holds (the
-    //   AVR's buffer takes each word once until the page is written);
-    // - inside a page it fills the same words with the same bytes;
-    // - at a page's end, where the first write programmed the page and the
-    //   buffer was emptied, it programs the page once more from a buffer that
-    //   holds only this block and 0xFF elsewhere: programming only clears
-    //   bits, so the page keeps what it holds; with the last-page flag the
-    //   same happens at the end of the transfer.
-    // A block as large as a page is all three: erased, filled, programmed.
-    if (failure) failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
-    if (failure) return BlockFailure{at, *failure};
-    counter.done_up_to(at + kFlashBlockBytes);
+  const std::vector<Span> runs = changed_runs(upload);
+  for (const Span& run : runs) {
+    for (uint32_t at = run.from; at < run.to; at += static_cast<uint32_t>(block_bytes)) {
+      const uint32_t to = std::min(run.to, at + static_cast<uint32_t>(block_bytes));
+      const std::span<const uint8_t> block = part(upload.pages, at, to);
+      const bool last = to == runs.back().to;
+      UsbFailure failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
+      // A failed write may have been taken whole or in part, its reply lost.
+      // Sent again, it is harmless wherever it lies in its page, because each
+      // write sets the address afresh and the bytes are the same:
+      // - at a page's start it erases the page again, which holds nothing of
+      //   the upload yet, and fills the buffer with what it already holds (the
+      //   AVR's buffer takes each word once until the page is written);
+      // - inside a page it fills the same words with the same bytes;
+      // - at a page's end, where the first write programmed the page and the
+      //   buffer was emptied, it programs the page once more from a buffer that
+      //   holds only this block and 0xFF elsewhere: programming only clears
+      //   bits, so the page keeps what it holds; with the last-page flag the
+      //   same happens at the end of the transfer.
+      // A block that spans a page's end, or a whole page, is these in turn.
+      if (failure) failure = bootloader.write_flash(static_cast<uint16_t>(at), block, last);
+      if (failure) return BlockFailure{at, *failure};
+      counter.done_up_to(to);
+    }
   }
+  // Unchanged pages at the end count as done.
+  counter.done_up_to(upload.pages.end());
   return std::nullopt;
 }
 

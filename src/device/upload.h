@@ -16,8 +16,11 @@
 
 namespace vl {
 
-// Pages go to the bootloader in writes of this size.
-inline constexpr size_t kFlashBlockBytes = 64;
+// Pages go to the bootloader in writes of this size unless told otherwise:
+// half a page, so that each write lies within one page. The bootloader
+// takes any even number up to 254; fewer, larger writes spare a setup and
+// a status stage each.
+inline constexpr size_t kFlashBlockBytes = 128;
 
 // An image for the flash from address on.
 struct FlashImage {
@@ -38,7 +41,13 @@ struct PagedImage {
   // What the written pages held, 0xFF included, where they were read whole:
   // writing it back undoes the upload.
   std::optional<Region> held;
+  // Per page from pages.address, where held is known: the page already
+  // holds what would be written, and is neither erased nor written.
+  std::vector<bool> unchanged;
 };
+
+// The pages of the upload that are not written.
+size_t unchanged_pages(const PagedImage& upload);
 
 // The bytes of the pages that an upload of the image writes.
 size_t paged_size(const FlashImage& image);
@@ -48,17 +57,18 @@ size_t paged_size(const FlashImage& image);
 enum class PageRead { kEdges, kWhole };
 
 // Reads what the device holds beside a fitting image and completes its
-// pages with it; progress counts the bytes of a whole read of the pages.
+// pages with it, and the pages on either side where verification is to
+// compare them; progress counts the bytes of a whole read of the pages.
 Result<PagedImage, BlockFailure> read_pages(Bootloader& bootloader, const FlashImage& image, PageRead read,
-                                            const BlockProgress& progress = nullptr);
+                                            bool verifying, const BlockProgress& progress = nullptr);
 
 // Called with the number of image bytes done.
 using ImageProgress = BlockProgress;
 
-// Writes the pages in rising order, the last write flagged as the last. A
-// write that fails is sent once more; the first that fails again ends the
-// upload.
-std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload,
+// Writes the pages that change in rising order, in writes of block_bytes
+// (even, 2 to 254), the last write flagged as the last. A write that fails
+// is sent once more; the first that fails again ends the upload.
+std::optional<BlockFailure> write_flash(Bootloader& bootloader, const PagedImage& upload, size_t block_bytes,
                                         const ImageProgress& progress);
 
 struct Mismatch {

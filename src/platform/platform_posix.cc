@@ -13,8 +13,6 @@ std::string access_hint() {
          " and replug the device (see 'man vistalume')";
 }
 
-std::string absence_hint() { return ""; }
-
 void use_binary_mode(std::FILE*) {}
 
 std::string state_directory(const char* state_home, const char* home) {

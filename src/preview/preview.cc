@@ -32,11 +32,6 @@ void overlay(std::span<const CellRun> runs, ScreenCells& cells) {
   for (const CellRun& run : runs) std::ranges::copy(run.cells, cells[run.row].begin() + run.col);
 }
 
-std::string mode_name(uint8_t mode) {
-  std::string_view word = mode_word(mode);
-  return word.empty() ? "mode " + std::to_string(mode) : std::string(word);
-}
-
 Failure check_choice(const Config& config, std::span<const uint8_t> shown, const WhenChoice& choice) {
   bool fits = false;
   for (uint8_t index : shown) {
@@ -200,13 +195,25 @@ Result<std::vector<ScreenView>> compose_views(const Config& config, std::span<co
   return views;
 }
 
+std::string mode_name(uint8_t mode) {
+  std::string_view word = mode_word(mode);
+  return word.empty() ? "mode " + std::to_string(mode) : std::string(word);
+}
+
 std::string heading(const Config& config, const ScreenView& view) {
   const Screen& screen = config.screens.at(view.screen);
   std::string text = "screen " + std::to_string(view.screen) + " (" + mode_name(screen.mode) + ")";
   for (size_t k = 0; k < view.lists.size(); ++k) {
     text += ", sample " + std::to_string(k) + ": when " + binary(view.lists[k], screen.samples[k].pins.size());
   }
-  return text;
+  // What the frame cannot show: the pins that bring the screen up, and
+  // how long the device waits.
+  std::string pins;
+  for (const Control& control : config.controls) {
+    if (std::ranges::find(control.screens, view.screen) == control.screens.end()) continue;
+    pins += (pins.empty() ? "; pin " : ", pin ") + std::to_string(control.pin) + " (" + mode_name(control.mode) + ")";
+  }
+  return text + (pins.empty() ? "; no pin" : pins) + "; timeout " + std::to_string(config.timeout);
 }
 
 std::string caption(const Config& config, const ScreenView& view) {

@@ -66,7 +66,10 @@ ScreenCells compose(const Config& config, const Screen& screen, std::span<const 
 Result<std::vector<ScreenView>> compose_views(const Config& config, std::span<const uint8_t> screens,
                                               std::span<const WhenChoice> choices);
 
-// "screen 1 (manual), sample 0: when 01"
+// A mode's word, "mode N" for a number the language has no word for.
+std::string mode_name(uint8_t mode);
+
+// "screen 1 (manual), sample 0: when 01; pin 16 (notify); timeout 50"
 std::string heading(const Config& config, const ScreenView& view);
 // The same, short enough for a picture's caption: "screen 1 (manual) when
 // 0=01 1=10", each sample as --when names it.

@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "config/load.h"
 #include "preview/change_tracker.h"
 #include "base/files.h"
 #include "preview/preview_output.h"
@@ -79,17 +78,13 @@ class LivePreview {
   Failure draw(const Result<std::vector<uint8_t>>& bytes, ScreenInPlace* screen) {
     PreviewReading reading;
     if (bytes) {
-      reading = read_for_preview(*bytes, options_);
+      reading = read_for_preview(name_, *bytes, options_);
     } else {
       reading.errors.push_back(bytes.error());
     }
     if (screen) screen->show(reading.config ? render_text(*reading.config, reading.views, markers()) : "");
-    // The terminal names the file, as editors read it; the page does not.
-    std::vector<Warning> warnings = reading.warnings;
-    name_lines(name_, warnings);
-    print_warnings(warnings);
+    print_warnings(reading.warnings);
     std::vector<Error> errors = reading.errors;
-    name_lines(name_, errors);
     if (!options_.png.empty() && reading.config) {
       if (Failure failure = write_picture(reading.views, options_)) errors.push_back(*failure);
     }

@@ -126,11 +126,23 @@ std::string bytes_json(std::span<const uint8_t> bytes) {
   return json_array(bytes, [](uint8_t byte) { return number(byte); });
 }
 
-// A finding as printed, with the line and column it names (0 for none),
-// which the page marks and takes the caret to.
+// What brings the screens up, which the screens themselves do not show.
+std::string controls_json(const PageContent& content) {
+  if (!content.config) return "\"timeout\":null,\"controls\":[]";
+  const Config& config = *content.config;
+  return "\"timeout\":" + number(config.timeout) + ",\"controls\":" +
+         json_array(config.controls, [](const Control& control) {
+           return "{\"pin\":" + number(control.pin) + ",\"mode\":" + json_string(mode_name(control.mode)) +
+                  ",\"screens\":" + bytes_json(control.screens) + "}";
+         });
+}
+
+// A finding as printed but for the file, which the page shows alone, with
+// the line and column it names (0 for none), which the page marks and takes
+// the caret to.
 std::string problem_json(const Diagnostic& finding, std::string_view kind) {
   return "{\"line\":" + number(finding.line) + ",\"column\":" + number(finding.column) +
-         ",\"text\":" + json_string(finding.headline(kind)) + "}";
+         ",\"text\":" + json_string(std::string(kind) + ": " + finding.located()) + "}";
 }
 
 std::string problems_json(const PageContent& content) {
@@ -151,7 +163,7 @@ std::string drawing_json(const PageContent& content, const PageLook& look) {
          ",\"runTimePattern\":" + bytes_json(kRunTimePattern) + ",\"noGlyphPattern\":" + bytes_json(kNoGlyphPattern) +
          ",\"font\":" + bytes_json(*look.font) + ",\"captionFont\":" + bytes_json(builtin_font()) +
          "," + problems_json(content) +
-         ",\"memory\":" + memory_json(content) + ",\"screens\":" + screens;
+         ",\"memory\":" + memory_json(content) + "," + controls_json(content) + ",\"screens\":" + screens;
 }
 
 // FNV-1a: enough to tell whether the drawing changed.

@@ -21,12 +21,20 @@ ul.problems li.warning { color: #8a5a00; }
 .bar { height: 0.9em; background: #dcdce2; border-radius: 3px; overflow: hidden; }
 .bar > div { height: 100%; background: #5a4fcf; }
 .bar.over > div { background: #b00020; }
+@media (max-width: 34em) {
+  .figure { grid-template-columns: 5em 1fr; gap: 0.1em 0.6em; }
+  .figure > span:nth-child(3n) { grid-column: 1 / -1; margin-bottom: 0.4em; font-size: 0.9em; }
+}
 figure { margin: 1.2em 0; }
-canvas { display: block; image-rendering: pixelated; max-width: 100%; }
+canvas { display: block; image-rendering: pixelated; }
+figure { overflow-x: auto; }
 .toggles { display: flex; flex-wrap: wrap; gap: 0.4em 1.2em; margin-top: 0.4em; }
 .toggles fieldset { border: 1px solid #c8c8d0; border-radius: 4px; padding: 0.2em 0.6em; }
 .toggles legend { font-size: 0.85em; }
 .toggles label { margin-right: 0.6em; white-space: nowrap; }
+.toggles .brought { align-self: center; font-size: 0.85em; color: #4a4a56; }
+ul.controls { margin: 0.2em 0; padding-left: 1.2em; }
+#controls p { margin: 0.2em 0; }
 code { font-family: ui-monospace, monospace; }
 @media print {
   body { background: white; margin: 0; }
@@ -43,6 +51,7 @@ body.shot figure { margin: 0; }
 <noscript><p>This page draws the screens with JavaScript: allow scripts for this file to see them.</p></noscript>
 <section id="problems"></section>
 <section id="memory"></section>
+<section id="controls"></section>
 <main id="screens"></main>
 )html";
 
@@ -128,28 +137,41 @@ const std::string_view kPageScript = R"js("use strict";
     }
   }
 
+  // The canvas holds one pixel per font pixel; CSS scales it by a whole
+  // number of device pixels, so that no stroke is lost or smeared.
   function draw(canvas, screen) {
-    const scale = data.scale, height = data.captionHeight + kScreenHeight;
-    canvas.width = kWidth * scale;
-    canvas.height = height * scale;
+    const height = data.captionHeight + kScreenHeight;
     const context = canvas.getContext("2d");
-    const image = context.createImageData(canvas.width, canvas.height);
+    const image = context.createImageData(kWidth, height);
     const cells = compose(screen), text = caption(screen), row = new Uint8Array(kWidth);
     let at = 0;
     for (let y = 0; y < height; ++y) {
       paintRow(cells, text, y, row);
-      for (let ky = 0; ky < scale; ++ky) {
-        for (let x = 0; x < kWidth; ++x) {
-          const [r, g, b] = data.palette[row[x]];
-          for (let kx = 0; kx < scale; ++kx) {
-            image.data[at++] = r; image.data[at++] = g; image.data[at++] = b; image.data[at++] = 255;
-          }
-        }
+      for (let x = 0; x < kWidth; ++x) {
+        const [r, g, b] = data.palette[row[x]];
+        image.data[at++] = r; image.data[at++] = g; image.data[at++] = b; image.data[at++] = 255;
       }
     }
     context.putImageData(image, 0, 0);
-    canvas.title = text;
-    canvas.dataset.caption = text;
+  }
+
+  // The device pixels a font pixel takes: the page's scale, fewer where the
+  // window is narrower, never less than one (the figure scrolls sideways).
+  function multiple() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = Math.floor(document.getElementById("screens").clientWidth * ratio / kWidth);
+    return Math.max(1, Math.min(Math.round(data.scale * ratio), room));
+  }
+
+  function fit(figure, canvas, times) {
+    const ratio = window.devicePixelRatio || 1;
+    canvas.style.width = canvas.width * times / ratio + "px";
+    canvas.style.height = canvas.height * times / ratio + "px";
+    if (shot) figure.style.marginBottom = data.gap * times / ratio + "px";
+  }
+
+  function label(canvas, screen) {
+    canvas.title = canvas.dataset.caption = caption(screen);
   }
 
   function element(tag, attributes = {}, ...children) {
@@ -210,25 +232,94 @@ const std::string_view kPageScript = R"js("use strict";
     section.append(element("h2", {}, "Memory"), grid);
   }
 
-  function screens() {
-    const main = document.getElementById("screens");
-    main.replaceChildren();
-    const drawn = [];
-    for (const screen of data.screens) {
-      const canvas = element("canvas");
-      const redraw = () => drawn.filter(([other]) => other.screen === screen.screen).forEach(([s, c]) => draw(c, s));
-      drawn.push([screen, canvas]);
-      const figure = element("figure", {}, canvas, toggles(screen, redraw));
-      if (shot) figure.style.marginBottom = data.gap * data.scale + "px";
-      main.append(figure);
-      draw(canvas, screen);
+  // A screen is drawn when it first comes into view, and kept while the data
+  // that draws it stays the same: a page of many screens opens at once, and
+  // an edit redraws only the screens it changed.
+  const stale = new Map();  // canvas -> its screen, not drawn yet
+  let shown = [];  // {what: the screen's data, figure, canvas, screen}
+  let shownLook = "";  // the font and colours they were drawn with
+  const paint = canvas => {
+    if (!stale.has(canvas)) return;
+    draw(canvas, stale.get(canvas));
+    stale.delete(canvas);
+  };
+  // data-shown: the version whose screens in view are drawn.
+  const observer = window.IntersectionObserver ? new IntersectionObserver(entries => {
+    for (const entry of entries) if (entry.isIntersecting) paint(entry.target);
+    document.body.dataset.shown = data.version;
+  }, {rootMargin: "50% 0px"}) : null;
+
+  // A toggle changes the state of every figure of its screen.
+  function redraw(screen) {
+    for (const other of shown.filter(other => other.screen.screen === screen.screen)) {
+      label(other.canvas, other.screen);
+      stale.delete(other.canvas);
+      draw(other.canvas, other.screen);
     }
+  }
+
+  function figureFor(what, screen) {
+    const canvas = element("canvas", {width: kWidth, height: data.captionHeight + kScreenHeight});
+    const box = toggles(screen, () => redraw(screen));
+    const pins = pinsOf(screen);
+    box.prepend(element("span", {class: "brought"}, pins.length ? "brought up by " + pins.join(", ") : "no pin brings it up"));
+    const figure = element("figure", {}, canvas, box);
+    label(canvas, screen);
+    stale.set(canvas, screen);
+    observer?.observe(canvas);
+    return {what, figure, canvas, screen};
+  }
+
+  // The timeout, and which pin brings up which screens.
+  function controls() {
+    const section = document.getElementById("controls");
+    section.replaceChildren();
+    if (data.timeout === null) return;
+    const lines = data.controls.map(({pin, mode, screens}) =>
+      element("li", {}, `pin ${pin} (${mode}): ${screens.length === 1 ? "screen" : "screens"} ${screens.join(", ")}`));
+    section.append(element("h2", {}, "Controls"),
+                   element("p", {}, `timeout ${data.timeout}`, lines.length ? "" : "; no pin brings up a screen"),
+                   ...(lines.length ? [element("ul", {class: "controls"}, ...lines)] : []));
+  }
+
+  // The pins that bring a screen up, beside its toggles.
+  const pinsOf = screen => data.controls.filter(({screens}) => screens.includes(screen.screen))
+    .map(({pin, mode}) => `pin ${pin} (${mode})`);
+
+  function screens() {
+    const look = JSON.stringify([data.font, data.captionFont, data.palette, data.runTimePattern,
+                                 data.noGlyphPattern, data.captionHeight, data.gap]);
+    const previous = shown, kept = new Map();
+    for (const old of look === shownLook ? previous : []) kept.set(old.what, [...kept.get(old.what) ?? [], old]);
+    let fresh = false;
+    shown = data.screens.map(screen => {
+      const what = JSON.stringify([screen, pinsOf(screen)]), old = kept.get(what)?.shift();
+      fresh ||= !old;
+      return old ?? figureFor(what, screen);
+    });
+    shownLook = look;
+    const now = new Set(shown);
+    for (const {canvas} of previous.filter(old => !now.has(old))) {
+      stale.delete(canvas);
+      observer?.unobserve(canvas);
+    }
+    document.getElementById("screens").replaceChildren(...shown.map(({figure}) => figure));
+    resize();
+    if (!observer) [...stale.keys()].forEach(paint);
+    // A new canvas is drawn, and the page says so, once the observer has seen it.
+    if (!observer || !fresh) document.body.dataset.shown = data.version;
+  }
+
+  function resize() {
+    const times = multiple();
+    for (const {figure, canvas} of shown) fit(figure, canvas, times);
   }
 
   function render() {
     document.getElementById("heading").textContent = "vistalume preview: " + data.name;
     problems();
     memory();
+    controls();
     screens();
     document.body.dataset.version = data.version;
     document.body.dataset.states = location.hash;
@@ -247,6 +338,9 @@ const std::string_view kPageScript = R"js("use strict";
   };
 
   if (shot) document.body.classList.add("shot");
+  window.addEventListener("resize", resize);
+  // A printed page holds every screen, seen or not.
+  window.addEventListener("beforeprint", () => [...stale.keys()].forEach(paint));
   readFragment();
   render();
   clickAsked();

@@ -42,7 +42,7 @@ TEST(PreviewPage, TextsAndNamesCannotBreakOutOfThePage) {
 TEST(PreviewPage, ListsAHundredWarningsOfAKind) {
   std::string text = "screen\n";
   for (int k = 0; k < 250; ++k) text += " write 0 60 \"A\"\n";
-  const PreviewReading reading = read_for_preview({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, {});
+  const PreviewReading reading = read_for_preview("wide.conf", {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, {});
   ASSERT_EQ(reading.warnings.size(), 250u);
   const PageContent content = page_content("wide.conf", reading);
   ASSERT_EQ(content.warnings.size(), kMostWarningsOfAKind + 1);

@@ -11,18 +11,19 @@ namespace {
 
 // An image as the text that convert prints for it, so that its findings
 // name lines as its text's do.
-Result<LoadedConfig> load_for_preview(std::span<const uint8_t> bytes) {
-  Result<LoadedConfig> loaded = load_configuration(bytes, "");
+Result<LoadedConfig> load_for_preview(const std::string& name, std::span<const uint8_t> bytes) {
+  Result<LoadedConfig> loaded = load_configuration(name, bytes);
   if (!loaded || !loaded->from_image) return loaded;
   const std::string text = print_config(loaded->config);
-  return load_configuration(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), "");
+  return load_configuration(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
 
-PreviewReading read_for_preview(std::span<const uint8_t> bytes, const PreviewOptions& options) {
+PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t> bytes,
+                                const PreviewOptions& options) {
   PreviewReading reading;
-  Result<LoadedConfig> loaded = load_for_preview(bytes);
+  Result<LoadedConfig> loaded = load_for_preview(name, bytes);
   if (!loaded) {
     // Listed one by one, each marking its own line.
     Error first = loaded.error();

@@ -30,7 +30,8 @@ struct PreviewReading {
 };
 
 // The screens --screen and --when choose.
-PreviewReading read_for_preview(std::span<const uint8_t> bytes, const PreviewOptions& options);
+PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t> bytes,
+                                const PreviewOptions& options);
 
 // What a page shows of it, named name.
 PageContent page_content(const std::string& name, const PreviewReading& reading);

@@ -84,10 +84,10 @@ TEST(Compose, EachChoiceOfTheWorkedExample) {
     std::string heading;
     std::string row4;
   } cases[] = {
-      {0, "screen 1 (manual), sample 0: when 00", ""},
-      {1, "screen 1 (manual), sample 0: when 01", "OK"},
-      {2, "screen 1 (manual), sample 0: when 10", ""},
-      {3, "screen 1 (manual), sample 0: when 11", "FAILED!"},
+      {0, "screen 1 (manual), sample 0: when 00; pin 16 (notify); timeout 50", ""},
+      {1, "screen 1 (manual), sample 0: when 01; pin 16 (notify); timeout 50", "OK"},
+      {2, "screen 1 (manual), sample 0: when 10; pin 16 (notify); timeout 50", ""},
+      {3, "screen 1 (manual), sample 0: when 11; pin 16 (notify); timeout 50", "FAILED!"},
   };
   for (const auto& c : cases) {
     std::vector<ScreenView> shown = views(config, {1}, {{0, c.list}});
@@ -102,8 +102,8 @@ TEST(Compose, EveryScreenInOrderAndAChoiceWhereItsSampleIs) {
   const Config config = parse(worked_example());
   std::vector<ScreenView> shown = views(config, {}, {{0, 3}});
   ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(heading(config, shown[0]), "screen 0 (always)");
-  EXPECT_EQ(heading(config, shown[1]), "screen 1 (manual), sample 0: when 11");
+  EXPECT_EQ(heading(config, shown[0]), "screen 0 (always); no pin; timeout 50");
+  EXPECT_EQ(heading(config, shown[1]), "screen 1 (manual), sample 0: when 11; pin 16 (notify); timeout 50");
   EXPECT_EQ(row_text(config, shown[1], 4), "FAILED!");
   // Named screens come in the order given; the last choice for a sample wins.
   shown = views(config, {1, 0, 1}, {{0, 3}, {0, 1}});
@@ -155,7 +155,7 @@ TEST(Text, FrameWithRulers) {
   const Config config = parse(R"(screen write 29 49 "XYZ")");
   const std::string text = render_text(config, views(config));
   const std::string border = "   +" + std::string(kRowBytes, '-') + "+\n";
-  const std::string top = "screen 0 (manual)\n"
+  const std::string top = "screen 0 (manual); no pin; timeout 100\n"
                           "              1         2         3         4         5\n"
                           "    0123456789012345678901234567890123456789012345678901\n" +
                           border + " 0 |" + std::string(kRowBytes, ' ') + "|\n";

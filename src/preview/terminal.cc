@@ -1,5 +1,7 @@
 #include "preview/terminal.h"
 
+#include "base/report.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -20,7 +22,7 @@ bool utf8_locale(const char* lc_all, const char* lc_ctype, const char* lang) {
 void ScreenInPlace::show(std::string_view text) {
   // Home, then clear: the new text never shows below the old one.
   const std::string shown = terminal_ ? "\x1b[H\x1b[2J" + std::string(text) : std::string(text) + "\f\n";
-  std::fwrite(shown.data(), 1, shown.size(), stdout);
+  print_output(shown);
   std::fflush(stdout);
 }
 

@@ -13,7 +13,7 @@
 #include "config/footprint.h"
 #include "config/load.h"
 #include "config/printer.h"
-#include "config/upload_check.h"
+#include "config/file_kind.h"
 #include "preview/preview_page.h"
 #include "preview/preview_reading.h"
 
@@ -44,8 +44,7 @@ std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), 
 
 // The file as convert reads it: firmware is refused before it is parsed.
 Result<LoadedConfig> load() {
-  if (Failure firmware = not_a_configuration(exchange().name, input())) return *firmware;
-  return load_configuration(input(), exchange().name);
+  return load_configuration(exchange().name, input());
 }
 
 // What convert prints on standard error for the file, converted: its
@@ -111,13 +110,13 @@ __attribute__((export_name("vl_messages"))) size_t vl_messages() {
 // {"errors":[{"line":N,"text":"error: ..."}],"warnings":[...]}: every
 // finding the page lists.
 __attribute__((export_name("vl_problems"))) size_t vl_problems() {
-  return vl::answer(vl::render_page_problems(vl::page_content("", vl::read_for_preview(vl::input(), {}))));
+  return vl::answer(vl::render_page_problems(vl::page_content("", vl::read_for_preview(vl::exchange().name, vl::input(), {}))));
 }
 
 // The data the preview page draws from, as preview --html writes it at the
 // given scale; the page adds the file's name.
 __attribute__((export_name("vl_page"))) size_t vl_page(int scale) {
-  const vl::PreviewReading reading = vl::read_for_preview(vl::input(), {});
+  const vl::PreviewReading reading = vl::read_for_preview(vl::exchange().name, vl::input(), {});
   return vl::answer(vl::render_page_data(vl::page_content("", reading), {&vl::builtin_font(), scale}));
 }
 

@@ -48,7 +48,7 @@ std::string render_web_page(const WebStart& start) {
   const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(start.text.data()), start.text.size());
   // Drawn here as the core will draw it in the page, so that the screens
   // show before the core is ready.
-  const PreviewReading reading = read_for_preview(bytes, {});
+  const PreviewReading reading = read_for_preview(start.name, bytes, {});
   PageAddition addition;
   addition.title = (start.name.empty() ? "" : start.name + " \u2013 ") + "vistalume web";
   addition.body = "<style>\n" + std::string(web_style()) + "</style>\n" + std::string(web_body());

@@ -440,6 +440,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadUpload{"bin_beyond_flash", "fw.bin", std::string(65537, '\x5A'), {"update"},
                   "error: image of 65537 bytes at 0x0 reaches beyond flash address 0xFFFF\n"},
         BadUpload{"firmware_of_another_kind", "fw.elf", "\x7f" "ELF", {"update"},
+                  "error: fw.elf is an ELF program, not firmware; 'avr-objcopy -O ihex fw.elf firmware.hex' makes "
+                  "Intel HEX of it, which 'vistalume update firmware.hex' installs\n"},
+        BadUpload{"firmware_named_otherwise", "fw.txt", std::string(100, '\0'), {"update"},
                   "error: please supply firmware as a .bin or .hex file\n"},
         BadUpload{"font_empty", "font", "", {"font-update"}, "error: font file must be at least 768 bytes\n"},
         BadUpload{"font_short", "font", std::string(767, '\x33'), {"font-update"},

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "build_info.h"
 #include "workspace.h"
 
 #ifndef VL_CLI_DIR
@@ -62,15 +63,20 @@ const std::string kBootHelp = test::text_stream(
 // The refusal of kBroken read from file.
 std::string broken_line(const std::string& file) { return file + ":3:5: error: 'wirte': unknown keyword\n"; }
 // Windows shows a device without WinUSB bound to it to no program but its
-// own: a device that is not found may be such a one.
+// own: a device that is not found may be such a one. On Linux, one the user
+// may not open is not found either.
 const std::string kAbsenceHint =
-    test::windows_tool() ? "hint: if the device is plugged in, bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for "
-                           "instance with Zadig (see README-Windows.txt)\n"
-                         : "";
-const std::string kFirmwareLine = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
+    test::windows_tool()
+        ? "hint: if the device is plugged in, bind the WinUSB driver to 1D50:6100 and 16C0:05DC, for "
+          "instance with Zadig (see README-Windows.txt)\n"
+        : "hint: is it plugged in, and does 'lsusb' list 1D50:6100 or 16C0:05DC? If it does, the udev rule " +
+              std::string(vl::kUdevRule) +
+              " lets you open it (the package installs it; from source, 'sudo cmake --install BUILD-DIR'; then "
+              "replug the device), and only while you are logged in at the computer itself\n";
+const std::string kFirmwareLine = "error: failed to open the Vistalume device (1D50:6100)\n";
 const std::string kNoFirmware = kFirmwareLine + kAbsenceHint;
 const std::string kNoDevice =
-    kFirmwareLine + "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n" + kAbsenceHint;
+    kFirmwareLine + "error: failed to open the Bootloader device (16C0:05DC)\n" + kAbsenceHint;
 
 class CommandLine : public testing::Test {
  protected:
@@ -238,18 +244,71 @@ INSTANTIATE_TEST_SUITE_P(
     NotAConfiguration, Refused,
     testing::Values(
         Case{"configure_hex", {"fw.hex"}, 1, "",
-             "Reading fw.hex...\nerror: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "",
-             Output::kCaptured, {{"fw.hex", kHexFirmware}}},
+             "Reading fw.hex...\nerror: fw.hex is Intel HEX firmware, not a configuration; use 'vistalume update "
+             "fw.hex'\n",
+             "", Output::kCaptured, {{"fw.hex", kHexFirmware}}},
         Case{"convert_hex", {"convert", "fw.hex", "out.bin"}, 1, "",
-             "error: fw.hex is Intel HEX firmware; use 'vistalume update fw.hex'\n", "", Output::kCaptured,
-             {{"fw.hex", kHexFirmware}}},
+             "error: fw.hex is Intel HEX firmware, not a configuration; use 'vistalume update fw.hex'\n", "",
+             Output::kCaptured, {{"fw.hex", kHexFirmware}}},
         Case{"convert_hex_from_stdin", {"convert", "-", "out.bin"}, 1, "",
-             "Reading from stdin...\nerror: standard input is Intel HEX firmware; use 'vistalume update FILE'\n",
+             "Reading from stdin...\nerror: standard input is Intel HEX firmware, not a configuration; use "
+             "'vistalume update FILE'\n",
              kHexFirmware},
         Case{"configure_binary_firmware", {"configure", "fw.bin"}, 1, "",
-             "Reading fw.bin...\nerror: fw.bin is neither configuration text nor a configuration image; firmware is "
+             "Reading fw.bin...\nerror: fw.bin is binary data (20 bytes), not a configuration; firmware is "
              "installed with 'vistalume update fw.bin'\n",
              "", Output::kCaptured, {{"fw.bin", kBinaryFirmware}}}),
+    [](const auto& instance) { return instance.param.name; });
+
+// Files by what they are, against the commands that take a file and no
+// device: each names what it got and the command that takes it.
+const std::string kPng = test::octets({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'});
+const std::string kElf = test::octets({0x7F, 'E', 'L', 'F', 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0x53, 0});
+const std::string kFontFile(768, '\x18');
+const std::string kCharset(4096, '\x18');
+const std::string kPngRefused = "error: pic.png is a PNG picture, not a configuration; no vistalume command takes it\n";
+INSTANTIATE_TEST_SUITE_P(
+    FileKinds, Refused,
+    testing::Values(
+        Case{"convert_png", {"convert", "pic.png", "out.bin"}, 1, "", kPngRefused, "", Output::kCaptured,
+             {{"pic.png", kPng}}},
+        Case{"convert_jpeg", {"convert", "pic.jpg", "out.bin"}, 1, "",
+             "error: pic.jpg is a JPEG picture, not a configuration; no vistalume command takes it\n", "",
+             Output::kCaptured, {{"pic.jpg", test::octets({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'})}}},
+        Case{"convert_zip", {"convert", "examples.zip", "out.bin"}, 1, "",
+             "error: examples.zip is a ZIP archive, not a configuration; unpack it and name the file inside\n", "",
+             Output::kCaptured, {{"examples.zip", test::octets({'P', 'K', 3, 4, 20, 0, 0, 0})}}},
+        Case{"convert_charset", {"convert", "chargen", "out.bin"}, 1, "",
+             "error: chargen is a C64 character set (4096 bytes), not a configuration; 'vistalume font-convert "
+             "chargen FONT' makes a font of it\n",
+             "", Output::kCaptured, {{"chargen", kCharset}}},
+        Case{"preview_png", {"preview", "pic.png"}, 1, "", kPngRefused, "", Output::kCaptured, {{"pic.png", kPng}}},
+        Case{"preview_hex", {"preview", "fw.hex"}, 1, "",
+             "error: fw.hex is Intel HEX firmware, not a configuration; use 'vistalume update fw.hex'\n", "",
+             Output::kCaptured, {{"fw.hex", kHexFirmware}}},
+        Case{"preview_font", {"preview", "font.bin", "--png", "out.png"}, 1, "",
+             "error: font.bin is a font (768 bytes), not a configuration; use 'vistalume font-update font.bin'\n", "",
+             Output::kCaptured, {{"font.bin", kFontFile}}},
+        Case{"preview_elf", {"preview", "fw.elf", "--html", "page.html"}, 1, "",
+             "error: fw.elf is an ELF program, not a configuration; 'avr-objcopy -O ihex fw.elf firmware.hex' makes "
+             "Intel HEX of it, which 'vistalume update firmware.hex' installs\n",
+             "", Output::kCaptured, {{"fw.elf", kElf}}},
+        Case{"web_pdf", {"web", "new.html", "manual.pdf"}, 1, "",
+             "error: manual.pdf is a PDF document, not a configuration; no vistalume command takes it\n", "",
+             Output::kCaptured, {{"manual.pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n"}}},
+        Case{"font_convert_png", {"font-convert", "pic.png", "f.bin"}, 1, "",
+             "error: pic.png is a PNG picture, not a C64 character set; no vistalume command takes it\n", "",
+             Output::kCaptured, {{"pic.png", kPng}}},
+        Case{"font_convert_font", {"font-convert", "font.bin", "f.bin"}, 1, "",
+             "error: font.bin is a font (768 bytes), not a C64 character set; it is a font already; use 'vistalume "
+             "font-update font.bin'\n",
+             "", Output::kCaptured, {{"font.bin", kFontFile}}},
+        Case{"font_convert_text", {"font-convert", "example.conf", "f.bin"}, 1, "",
+             "error: example.conf is text, not a C64 character set; a configuration is stored with 'vistalume "
+             "configure example.conf'\n"},
+        Case{"font_convert_hex", {"font-convert", "fw.hex", "f.bin"}, 1, "",
+             "error: fw.hex is Intel HEX firmware, not a C64 character set; use 'vistalume update fw.hex'\n", "",
+             Output::kCaptured, {{"fw.hex", kHexFirmware}}}),
     [](const auto& instance) { return instance.param.name; });
 
 // preview refuses what convert and font-update refuse, before any picture.
@@ -327,7 +386,7 @@ TEST_F(CommandLine, WebWritesItsOwnPageOnly) {
   expect_run({"web", "example.conf"}, 1, "",
              "error: example.conf: not a page vistalume wrote, and web replaces only its own; name a new file\n");
   expect_run({"web", "new.html", "firmware.hex"}, 1, "",
-             "error: firmware.hex is Intel HEX firmware; use 'vistalume update firmware.hex'\n");
+             "error: firmware.hex is Intel HEX firmware, not a configuration; use 'vistalume update firmware.hex'\n");
   expect_run({"web", "new.html", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n");
   EXPECT_EQ(workspace_.snapshot(), before) << "a refused run wrote a file";
 }

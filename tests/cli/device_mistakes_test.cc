@@ -73,6 +73,13 @@ TEST_P(DeviceMistake, NothingReachesTheDevice) {
   workspace.write("fw.hex", ":0400000001020304F2\n:00000001FF\n");
   workspace.write("chargen.bin", std::string(4096, '\x18'));
   workspace.write("huge.conf", huge_configuration());
+  const std::string png = "\x89PNG\r\n\x1A\n" + std::string(760, '\0');  // as long as a font
+  workspace.write("pic.bin", png);
+  workspace.write("pic.hex", png);
+  workspace.write("pic.gif", "GIF89a" + std::string(762, '\x18'));
+  workspace.write("text.bin", "screen\n write 0 0 \"HI\"\n");
+  workspace.write("hex.bin", ":0400000001020304F2\n:00000001FF\n");
+  workspace.write("fw.elf", "\x7F" "ELF" + std::string(60, '\x01'));
   workspace.write("wide.conf", "screen\n write 0 60 \"A\"\n");
   std::filesystem::create_directory(workspace.path("backup"));
   const Workspace::Snapshot before = workspace.snapshot();
@@ -103,11 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "error: --device '': a place on the bus or a serial number is needed\nTry 'vistalume --help'.\n"},
         // update refuses what is plainly no firmware.
         Mistake{"update_with_an_image", {"update", "@/studio.bin"},
-                "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
+                "error: @/studio.bin is a configuration image, not firmware; use 'vistalume configure @/studio.bin'\n"},
         Mistake{"update_with_a_font", {"update", "@/font.bin"},
-                "error: @/font.bin holds the 768 bytes of a font; use 'vistalume font-update @/font.bin'\n"},
+                "error: @/font.bin is a font (768 bytes), not firmware; use 'vistalume font-update @/font.bin'\n"},
         Mistake{"update_with_a_damaged_image", {"update", "@/bad.bin"},
-                "error: @/bad.bin is a configuration image; use 'vistalume configure @/bad.bin'\n"},
+                "error: @/bad.bin is a configuration image, not firmware; use 'vistalume configure @/bad.bin'\n"},
         Mistake{"update_with_a_configuration", {"update", "@/studio.conf"},
                 "error: @/studio.conf is text, not firmware; a configuration is stored with 'vistalume configure "
                 "@/studio.conf'\n"},
@@ -115,17 +122,42 @@ INSTANTIATE_TEST_SUITE_P(
                 "Trying to parse Intel HEX format...OK\nerror: @/empty.hex: no firmware in the file\n"},
         // font-update refuses what is plainly no font for the device.
         Mistake{"font_update_with_an_image", {"font-update", "@/studio.bin"},
-                "error: @/studio.bin is a configuration image; use 'vistalume configure @/studio.bin'\n"},
+                "error: @/studio.bin is a configuration image, not a font; use 'vistalume configure @/studio.bin'\n"},
         Mistake{"font_update_with_a_damaged_image", {"font-update", "@/bad.bin"},
-                "error: @/bad.bin is a configuration image; use 'vistalume configure @/bad.bin'\n"},
+                "error: @/bad.bin is a configuration image, not a font; use 'vistalume configure @/bad.bin'\n"},
         Mistake{"font_update_with_a_configuration", {"font-update", "@/studio.conf"},
                 "error: @/studio.conf is text, not a font; a configuration is stored with 'vistalume configure "
                 "@/studio.conf'\n"},
         Mistake{"font_update_with_firmware", {"font-update", "@/fw.hex"},
-                "error: @/fw.hex is Intel HEX firmware; use 'vistalume update @/fw.hex'\n"},
+                "error: @/fw.hex is Intel HEX firmware, not a font; use 'vistalume update @/fw.hex'\n"},
         Mistake{"font_update_with_a_charset", {"font-update", "@/chargen.bin"},
-                "error: @/chargen.bin holds 4096 bytes; a font holds 768, and 'vistalume font-convert @/chargen.bin "
-                "FONT' makes one of a C64 character set\n"},
+                "error: @/chargen.bin is a C64 character set (4096 bytes), not a font; 'vistalume font-convert "
+                "@/chargen.bin FONT' makes a font of it\n"},
+        // Files by what they are, against the device commands: each names
+        // what it got and the command that takes it.
+        Mistake{"update_with_a_png_named_bin", {"update", "@/pic.bin"},
+                "error: @/pic.bin is a PNG picture, not firmware; no vistalume command takes it\n"},
+        Mistake{"update_with_a_png_named_hex", {"update", "@/pic.hex"},
+                "error: @/pic.hex is a PNG picture, not firmware; no vistalume command takes it\n"},
+        Mistake{"update_with_text_named_bin", {"update", "@/text.bin"},
+                "error: @/text.bin is text, not firmware; a configuration is stored with 'vistalume configure "
+                "@/text.bin'\n"},
+        Mistake{"update_with_hex_named_bin", {"update", "@/hex.bin"},
+                "error: @/hex.bin is Intel HEX firmware, not raw binary; rename it to end in .hex\n"},
+        Mistake{"update_with_elf", {"update", "@/fw.elf"},
+                "error: @/fw.elf is an ELF program, not firmware; 'avr-objcopy -O ihex @/fw.elf firmware.hex' makes "
+                "Intel HEX of it, which 'vistalume update firmware.hex' installs\n"},
+        Mistake{"configure_with_a_png", {"@/pic.bin"},
+                "Reading @/pic.bin...\nerror: @/pic.bin is a PNG picture, not a configuration; no vistalume command "
+                "takes it\n"},
+        Mistake{"configure_with_a_font", {"configure", "@/font.bin"},
+                "Reading @/font.bin...\nerror: @/font.bin is a font (768 bytes), not a configuration; use 'vistalume "
+                "font-update @/font.bin'\n"},
+        Mistake{"configure_with_elf", {"@/fw.elf"},
+                "Reading @/fw.elf...\nerror: @/fw.elf is an ELF program, not a configuration; 'avr-objcopy -O ihex "
+                "@/fw.elf firmware.hex' makes Intel HEX of it, which 'vistalume update firmware.hex' installs\n"},
+        Mistake{"font_update_with_a_gif", {"font-update", "@/pic.gif"},
+                "error: @/pic.gif is a GIF picture, not a font; no vistalume command takes it\n"},
         // configure sends nothing the device cannot use.
         Mistake{"configure_beyond_sram", {"configure", "@/huge.conf"},
                 "Reading @/huge.conf...\n" + kReport +
@@ -143,7 +175,7 @@ TEST(StandardOutput, IdentifyOntoAFullDiskFails) {
   emulator.add_device(Mode::kFirmware);
   emulator::RunResult result = emulator.run_program("/bin/sh", {"-c", "exec \"$0\" identify > /dev/full", VL_TOOL});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "error: could not write to standard output\n");
+  EXPECT_EQ(result.err, "standard output: No space left on device\n");
 }
 
 // /dev/stdout is the stream the shell gave, written where it stands: what

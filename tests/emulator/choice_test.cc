@@ -47,7 +47,7 @@ TEST_F(DeviceChoice, ListWithNothingAttachedSaysSo) {
   RunResult result = emulator.run({"list"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "no device attached\n");
+  EXPECT_EQ(result.err, "no device attached\n" + no_device_hint());
 }
 
 // Whatever the command, more than one device that could be meant is a
@@ -113,7 +113,7 @@ TEST_F(DeviceChoice, DeviceOptionThatMatchesNothingNamesWhatItLookedFor) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "error: failed to open Vistalume device \"" + spec +
                               "\" (1D50:6100)\nerror: failed to open Bootloader device \"" + spec +
-                              "\" (16C0:05DC)\n");
+                              "\" (16C0:05DC)\n" + no_device_hint());
   }
 }
 

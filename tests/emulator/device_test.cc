@@ -15,8 +15,8 @@ using namespace std::string_literals;
 using enum Mode;
 
 const std::string kIdentification = "Vistalume 1.1 (emulated)";
-const std::string kNoFirmware = "error: failed to open Vistalume device \"usb\" (1D50:6100)\n";
-const std::string kNoBootloader = "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n";
+const std::string kNoFirmware = "error: failed to open the Vistalume device (1D50:6100)\n";
+const std::string kNoBootloader = "error: failed to open the Bootloader device (16C0:05DC)\n" + no_device_hint();
 const Request kIdentifyRequest = in_request(kFirmware, kIdentify, 64);
 
 class DeviceTest : public testing::Test {
@@ -67,7 +67,7 @@ TEST_F(DeviceTest, IdentifyWithOnlyTheBootloaderSendsNothing) {
   RunResult result = emulator.run({"identify"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, kLoaderLine);
+  EXPECT_EQ(result.err, kLoaderLine + "note: the device is in its bootloader; 'vistalume reset' starts its firmware\n");
   EXPECT_EQ(device.requests(), std::vector<Request>{});
 }
 
@@ -134,7 +134,7 @@ TEST_F(DeviceTest, BootStopsTryingAtTheFirstAnswer) {
 TEST_F(DeviceTest, BootWithNothingAttachedNamesTheFirmwareOnly) {
   RunResult result = emulator.run({"boot"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, kNoFirmware);
+  EXPECT_EQ(result.err, kNoFirmware + no_device_hint());
 }
 
 // ---------------------------------------------------------------------------
@@ -167,7 +167,8 @@ TEST_F(DeviceTest, ResetGivesUpOnAFirmwareThatNeverComesBack) {
   RunResult result = emulator.run({"reset"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "Resetting device" + kTenDots + "\nerror: the device did not come back within 9 s\n");
+  EXPECT_EQ(result.err, "Resetting device" + kTenDots + "\nerror: the device did not come back within 9 s\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
 }
 
@@ -230,16 +231,18 @@ TEST_F(ConfigureTest, ReadsStandardInput) {
   EXPECT_EQ(device.configuration(), image_bytes());
 }
 
+// The firmware is named once, when the run is done with it: a script that
+// reads standard output gets one line.
 TEST_F(ConfigureTest, BringsTheDeviceOutOfItsBootloaderFirst) {
   Device& device = attach(kBootloader);
   RunResult result = emulator.run({"configure", text_file});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, kIdentification + "\n" + kIdentification + "\n");
+  EXPECT_EQ(result.out, kIdentification + "\n");
   EXPECT_EQ(result.err, "Reading " + text_file + "...\n" + report + "Resetting device.\n" + flashing() +
                             "ok\nResetting device.\n");
   EXPECT_EQ(device.requests(),
             (std::vector<Request>{out_request(kBootloader, kConnect), out_request(kBootloader, kDisconnect),
-                                  kIdentifyRequest, out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
+                                  out_request(kFirmware, kStoreConfiguration, 0, image_bytes()),
                                   kIdentifyRequest}));
   EXPECT_EQ(device.configuration(), image_bytes());
 }

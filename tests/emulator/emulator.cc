@@ -18,6 +18,7 @@
 #include <deque>
 #include <stdexcept>
 
+#include "base/platform.h"
 #include "cli/commands.h"
 #include "cli/options.h"
 
@@ -863,5 +864,7 @@ std::string upload_lines(const std::string& label, size_t size) {
   return "Updating " + label + ": " + count + " bytes transferred...OK\n" + "Verifying " + label + ": " + count +
          " bytes...OK\n";
 }
+
+std::string no_device_hint() { return "hint: " + absence_hint() + "\n"; }
 
 }  // namespace vl::emulator

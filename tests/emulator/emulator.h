@@ -115,6 +115,19 @@ inline constexpr int kAlways = -1;
 inline constexpr size_t kFlashSize = 0x20000;
 inline constexpr size_t kPageSize = 256;
 inline constexpr size_t kEepromSize = 4096;
+
+// Stored images that the model would not write back the same. A clear that
+// keeps a text number the model drops:
+inline const std::vector<uint8_t> kClearImage = {0x56, 0x4C, 0x64, 0x01, 0x02, 0x58, 0x59, 0x00, 0x01,
+                                                 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x00, 0x00};
+// and a damaged one, of 255 texts that run past the end of the EEPROM.
+inline std::vector<uint8_t> DamagedImage() {
+  std::vector<uint8_t> damaged(kEepromSize, 0x41);
+  damaged[0] = 0x56;
+  damaged[1] = 0x4C;
+  damaged[3] = 0xFF;
+  return damaged;
+}
 // The chip's signature, which request 3 reads.
 inline constexpr uint8_t kSignature[3] = {0x1E, 0x97, 0x05};
 
@@ -288,5 +301,8 @@ std::string intel_hex(const std::vector<uint8_t>& bytes, uint16_t address);
 // The two lines of an upload to a log: writing and reading back, each
 // ended by "OK". label is "application" or "font".
 std::string upload_lines(const std::string& label, size_t size);
+
+// The hint line that follows the errors when no device is found.
+std::string no_device_hint();
 
 }  // namespace vl::emulator

@@ -68,9 +68,11 @@ const FailedRequest kFailedRequests[] = {
     // A firmware that is still there and was never seen to leave did not
     // restart, however present it is.
     {"ResetThatTheFirmwareRefusesFailsWhenItStays", kFirmware, "reset", kFirmware, kRestart, Fault::kStall, kAlways,
-     1, "Resetting device..\n" + kStalledAside + "error: the device did not restart within 0.2 s\n", 1},
+     1, "Resetting device..\n" + kStalledAside + "error: the device did not restart within 0.2 s\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n", 1},
     {"ResetThatTheFirmwareIgnoresFailsWhenItStays", kFirmware, "reset", kFirmware, kRestart, Fault::kTimeout, kAlways,
-     1, "Resetting device..\n" + kTimedOutAside + "error: the device did not restart within 0.2 s\n", 1},
+     1, "Resetting device..\n" + kTimedOutAside + "error: the device did not restart within 0.2 s\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n", 1},
     {"ResetFindsAFirmwareThatRestartsBeforeItAnswers", kFirmware, "reset", kFirmware, kRestart, Fault::kRestartDone, 1,
      0, "Resetting device.\n", 1},
     {"ResetSucceedsWhenTheClosingIdentificationFails", kFirmware, "reset", kFirmware, kIdentify, Fault::kStall, kAlways,
@@ -95,7 +97,8 @@ const FailedRequest kFailedRequests[] = {
     {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware,
      kStoreConfiguration, Fault::kVanish, kAlways, 1,
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"
-     "error: the device did not come back within 0.2 s; the configuration was stored\n",
+     "error: the device did not come back within 0.2 s; the configuration was stored\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n",
      1},
     // A firmware that restarts before it answers: the configuration is read
     // back through the bootloader, and never sent again.
@@ -123,7 +126,8 @@ const FailedRequest kFailedRequests[] = {
     {"ConfigureStopsAtABootloaderThatDoesNotLeave", kBootloader, "configure", kBootloader, kDisconnect,
      Fault::kTimeout, kAlways, 1,
      "Resetting device..\nerror: the device did not come back within 0.2 s\n"
-     "error: the configuration was not sent; the device stays in its bootloader\n",
+     "error: the configuration was not sent; the device stays in its bootloader; 'vistalume reset' starts its firmware\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n",
      1},
     // The bootloader's requests.
     {"UploadGoesOnWhenTheOpeningRequestStalls", kBootloader, "update", kBootloader, kConnect, Fault::kStall, kAlways, 0,
@@ -131,11 +135,12 @@ const FailedRequest kFailedRequests[] = {
     {"UploadGoesOnWhenTheOpeningRequestTimesOut", kBootloader, "update", kBootloader, kConnect, Fault::kTimeout,
      kAlways, 0, kInBootloader + kTimedOutAside + kUploaded + "Resetting device.\n", 1, true},
     {"UploadSendsABlockAgainAfterATimeOut", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout, 1, 0,
-     kInBootloader + kUploaded + "Resetting device.\n", 5, true},
+     kInBootloader + kUploaded + "Resetting device.\n", 3, true},
     {"UploadStopsAtABlockThatStallsTwice", kBootloader, "update", kBootloader, kWriteFlash, Fault::kStall, kAlways, 1,
      kInBootloader + "Updating application: 0 of 100 bytes transferred...FAILED!\n"
                      "error: could not write the block at 0x0000: could not send usb control message: Pipe error\n"
-                     "error: the application was not started; the device stays in its bootloader\n",
+                     "error: the application was not started; the device stays in its bootloader; 'vistalume reset' starts its firmware\n"
+                            "hint: run the same update again: the flash may hold a part of it\n",
      2},
     // Before, 43 minutes for 32 KiB: now two time-outs whatever the size.
     {"UploadStopsWhenTheBootloaderStopsAnswering", kBootloader, "update", kBootloader, kWriteFlash, Fault::kTimeout,
@@ -143,19 +148,21 @@ const FailedRequest kFailedRequests[] = {
      kInBootloader +
          "Updating application: 0 of 100 bytes transferred...FAILED!\n"
          "error: could not write the block at 0x0000: could not send usb control message: Operation timed out\n"
-         "error: the application was not started; the device stays in its bootloader\n",
+         "error: the application was not started; the device stays in its bootloader; 'vistalume reset' starts its firmware\n"
+                            "hint: run the same update again: the flash may hold a part of it\n",
      2},
     // What the page holds beside the image must be read before it is erased.
     {"UploadThatCannotReadThePageBesideItWritesNothing", kBootloader, "update", kBootloader, kReadFlash,
      Fault::kStall, kAlways, 1,
      kInBootloader +
          "error: could not read the flash at 0x0064: could not send usb control message: Pipe error\n"
-         "error: nothing was written; the device stays in its bootloader\n",
+         "error: nothing was written; the device stays in its bootloader; 'vistalume reset' starts its firmware\n",
      1},
     {"UploadFailsWhenTheApplicationDoesNotStart", kBootloader, "update", kBootloader, kDisconnect, Fault::kStall,
      kAlways, 1,
      kInBootloader + kUploaded +
-         "Resetting device..\nerror: the device did not come back within 0.2 s; the application was written\n",
+         "Resetting device..\nerror: the device did not come back within 0.2 s; the application was written\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n",
      1, true},
 };
 
@@ -241,10 +248,11 @@ TEST_F(Faults, BootloaderThatLeavesInTheMiddleOfAnUpload) {
   RunResult result = emulator.run({"update", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "Entering bootloader.\n" + kLoaderLine +
-                            "Updating application: 64 of 100 bytes transferred...FAILED!\n"
-                            "error: could not write the block at 0x0040: could not send usb control message: "
+                            "Updating application: 100 of 100 bytes transferred...FAILED!\n"
+                            "error: could not write the block at 0x0080: could not send usb control message: "
                             "No such device (it may have been disconnected)\n"
-                            "error: the application was not started; the device is no longer attached at 1-1\n");
+                            "error: the application was not started; the device is no longer attached at 1-1; replug it and run 'vistalume list'\n"
+                            "hint: run the same update again: the flash may hold a part of it\n");
   EXPECT_EQ(device.mode(), Mode::kAbsent);
 }
 
@@ -275,7 +283,8 @@ TEST_F(Faults, VerificationFindsThePageBesideTheImageChanged) {
   EXPECT_EQ(result.err, kInBootloader + kWritten +
                             "Verifying application: 100 of 100 bytes...FAILED!\n"
                             "error: the upload changed flash beside it at 0x0100: it held 0x3C, now 0xFF\n"
-                            "error: the application was not started; the device stays in its bootloader\n");
+                            "error: the application was not started; the device stays in its bootloader; 'vistalume reset' starts its firmware\n"
+                            "hint: run the same update again: the flash may hold a part of it\n");
   EXPECT_EQ(device.mode(), kBootloader);
 }
 
@@ -288,7 +297,8 @@ TEST_F(Faults, VerificationFindsAByteThatWasNotKept) {
   EXPECT_EQ(result.err, kInBootloader + kWritten +
                             "Verifying application: 100 of 100 bytes...FAILED!\n"
                             "error: verification failed at 0x0046: wrote 0x5A, read 0xA5\n"
-                            "error: the application was not started; the device stays in its bootloader\n");
+                            "error: the application was not started; the device stays in its bootloader; 'vistalume reset' starts its firmware\n"
+                            "hint: run the same update again: the flash may hold a part of it\n");
   for (const Request& request : device.requests()) EXPECT_NE(request.request, 2) << describe(request);
   EXPECT_EQ(device.mode(), kBootloader);
 
@@ -425,7 +435,9 @@ std::string without_seconds(std::string text) {
 // (the other tests) each phase is one line.
 TEST_F(Faults, ProgressOnATerminalIsRedrawnInPlace) {
   emulator.add_device(kBootloader);
-  RunResult result = emulator.run_on_terminal({"update", workspace.write("fw.bin", kFirmwareBytes)});
+  // Blocks of 64 bytes, so that a block ends within the image.
+  RunResult result =
+      emulator.run_on_terminal({"update", "--block-size", "64", workspace.write("fw.bin", kFirmwareBytes)});
   EXPECT_EQ(result.status, 0);
   // The seconds depend on the machine.
   const std::string err = without_seconds(result.err);

@@ -276,7 +276,7 @@ TEST_F(Keep, AFailureToKeepStopsTheRun) {
       {"flash unreadable", kFirmware, {"update", workspace.write("new.bin", Bytes(100, 9))}, true,
        no_flash + "error: nothing was written; the device runs its firmware\n" + hint},
       {"flash unreadable, found in the bootloader", kBootloader, {"update", workspace.path("new.bin")}, true,
-       no_flash + "error: nothing was written; the device stays in its bootloader\n" + hint},
+       no_flash + "error: nothing was written; the device stays in its bootloader; 'vistalume reset' starts its firmware\n" + hint},
       {"state directory a dangling link", kFirmware, {"update", workspace.path("new.bin")}, false,
        linked + "error: nothing was written; the device runs its firmware\n" + hint},
   };
@@ -308,17 +308,11 @@ TEST_F(Keep, AFailureToKeepStopsTheRun) {
 // and a damaged image is kept whole, with a warning, without stopping
 // configure.
 TEST_F(Keep, TheConfigurationIsKeptAsStored) {
-  // A clear keeps a text number that the model drops, and bytes follow the
-  // image.
-  const std::vector<uint8_t> clear = {0x56, 0x4C, 0x64, 0x01, 0x02, 0x58, 0x59, 0x00, 0x01,
-                                      0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x00, 0x00};
+  // Bytes follow the image.
+  const std::vector<uint8_t>& clear = kClearImage;
   std::vector<uint8_t> clear_and_more = clear;
   clear_and_more.insert(clear_and_more.end(), {1, 2, 3});
-  // 255 texts, which run past the end of the EEPROM.
-  std::vector<uint8_t> damaged(kEepromSize, 0x41);
-  damaged[0] = 0x56;
-  damaged[1] = 0x4C;
-  damaged[3] = 0xFF;
+  const std::vector<uint8_t> damaged = DamagedImage();
   struct Case {
     const char* name;
     std::vector<uint8_t> eeprom;

@@ -68,17 +68,12 @@ TEST_F(Save, EveryKindFromEveryBuild) {
   const std::string no_eeprom =
       "error: the bootloader cannot read its EEPROM (it was built without EEPROM access), so the stored "
       "configuration cannot be read\n";
-  // A clear keeps a text number that the model drops, and bytes follow the
-  // image: saved as stored, not as the model would write it.
-  const std::vector<uint8_t> clear = {0x56, 0x4C, 0x64, 0x01, 0x02, 0x58, 0x59, 0x00, 0x01,
-                                      0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x00, 0x00};
+  // Bytes follow the image: saved as stored, not as the model would write
+  // it; a damaged image is saved whole.
+  const std::vector<uint8_t>& clear = kClearImage;
   std::vector<uint8_t> clear_and_more = clear;
   clear_and_more.insert(clear_and_more.end(), {1, 2, 3});
-  // 255 texts, which run past the end of the EEPROM: saved whole.
-  std::vector<uint8_t> damaged(kEepromSize, 0x41);
-  damaged[0] = 0x56;
-  damaged[1] = 0x4C;
-  damaged[3] = 0xFF;
+  const std::vector<uint8_t> damaged = DamagedImage();
   const Case cases[] = {
       {"image as stored, paged", kPagedAndBytes, {"config", "out.bin"}, clear, "", clear_and_more},
       {"image as stored, byte by byte", kBytesOnly, {"config", "out.bin"}, clear, "", clear_and_more},

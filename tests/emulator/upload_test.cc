@@ -48,10 +48,8 @@ TEST_F(Upload, BinaryFirmwareOf100BytesFillsItsPageWithWhatTheDeviceHeld) {
   EXPECT_EQ(result.out, "Emulated Vistalume firmware\n");
   const std::vector<uint8_t> page = FlashWith(firmware, 0, held);
   const std::vector<Request> expected_writes = {
-      out_request(Mode::kBootloader, kWriteFlash, 0, {page.begin(), page.begin() + 64}),
-      out_request(Mode::kBootloader, kWriteFlash, 64, {page.begin() + 64, page.begin() + 128}),
-      out_request(Mode::kBootloader, kWriteFlash, 128, {page.begin() + 128, page.begin() + 192}),
-      out_request(Mode::kBootloader, kWriteFlash, 192, {page.begin() + 192, page.begin() + 256}, kLastPage),
+      out_request(Mode::kBootloader, kWriteFlash, 0, {page.begin(), page.begin() + 128}),
+      out_request(Mode::kBootloader, kWriteFlash, 128, {page.begin() + 128, page.begin() + 256}, kLastPage),
   };
   EXPECT_EQ(Writes(device), expected_writes);
   // The high address word is set back before the first transfer, and no
@@ -151,7 +149,8 @@ TEST_F(Upload, ABlockTakenWhoseReplyIsLostIsSentAgainHarmlessly) {
     Device& device = emulator.add_device(Mode::kBootloader);
     device.load_flash(0, held);
     device.inject(Mode::kBootloader, kWriteFlash, Fault::kDoneUnanswered, 1, position.block);
-    const RunResult result = emulator.run({"update", workspace_.write("fw.bin", firmware)});
+    const RunResult result =
+        emulator.run({"update", "--block-size", "64", workspace_.write("fw.bin", firmware)});
     EXPECT_EQ(result.status, 0) << result.err;
     const std::vector<Request> writes = Writes(device);
     ASSERT_EQ(writes.size(), 9u);
@@ -161,6 +160,119 @@ TEST_F(Upload, ABlockTakenWhoseReplyIsLostIsSentAgainHarmlessly) {
     const auto [differs, _] = std::ranges::mismatch(flash, expected);
     EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
     EXPECT_EQ(device.mode(), Mode::kFirmware);
+  }
+}
+
+// Whatever the size of its writes, flash ends exact: blocks that divide a
+// page and blocks that run across page ends, the last write flagged.
+TEST_F(Upload, EveryBlockSizeTheBootloaderTakesEndsWithExactFlash) {
+  const struct {
+    const char* block;
+    size_t bytes;
+  } sizes[] = {{"64", 64}, {"128", 128}, {"2", 2}, {"200", 200}, {"254", 254}};
+  const std::vector<uint8_t> held = Bytes(kFlashSize, 77);
+  const std::vector<uint8_t> image = Bytes(0x320, 4);
+  const std::string file = workspace_.write("across.hex", intel_hex(image, 0x20F0));
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.block);
+    Emulator emulator;
+    Device& device = emulator.add_device(Mode::kBootloader);
+    device.load_flash(0, held);
+    const RunResult result = emulator.run({"update", "--block-size", size.block, file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<Request> writes = Writes(device);
+    ASSERT_FALSE(writes.empty());
+    for (size_t k = 0; k < writes.size(); ++k) {
+      EXPECT_LE(writes[k].length, size.bytes);
+      EXPECT_EQ(writes[k].index, k + 1 == writes.size() ? kLastPage : 0) << k;
+    }
+    const std::vector<uint8_t> flash = device.flash();
+    const std::vector<uint8_t> expected = FlashWith(image, 0x20F0, held);
+    const auto [differs, _] = std::ranges::mismatch(flash, expected);
+    EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
+  }
+}
+
+// With what the pages hold read first, a page that already holds what would
+// be written is neither erased nor written, and the progress says how many.
+TEST_F(Upload, OnlyThePagesThatChangeAreWritten) {
+  const std::vector<uint8_t> firmware = Bytes(0x1000, 9);
+  std::vector<uint8_t> one_page_off = firmware;
+  one_page_off[0x523] ^= 0x40;
+  std::vector<uint16_t> every_block;
+  for (uint16_t at = 0; at < 0x1000; at += 128) every_block.push_back(at);
+  const struct Case {
+    const char* name;
+    std::vector<uint8_t> held;  // the firmware on the device
+    bool backup;
+    std::vector<uint16_t> written;  // the addresses of the writes
+    std::string outcome;            // of the "Updating" line
+  } cases[] = {
+      {"the same firmware again", firmware, true, {}, "OK (16 of 16 pages unchanged)"},
+      {"a firmware changed in one page", one_page_off, true, {0x500, 0x580}, "OK (15 of 16 pages unchanged)"},
+      {"no page the same", Bytes(0x1000, 1), true, every_block, "OK"},
+      {"no backup: no read, every page written", firmware, false, every_block, "OK"},
+  };
+  const std::vector<uint8_t> beyond = Bytes(kFlashSize, 77);
+  const std::string file = workspace_.write("fw.bin", firmware);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emulator emulator;
+    emulator.tool_options = {"--wait", "0.2"};
+    if (!c.backup) emulator.tool_options.push_back("--no-backup");
+    Device& device = emulator.add_device(Mode::kBootloader);
+    const std::vector<uint8_t> before = FlashWith(c.held, 0, beyond);
+    device.load_flash(0, before);
+    const RunResult result = emulator.run({"update", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.err.find("Updating application: 4096 of 4096 bytes transferred..." + c.outcome + "\n"),
+              std::string::npos)
+        << result.err;
+    const std::vector<Request> writes = Writes(device);
+    std::vector<uint16_t> written;
+    for (const Request& write : writes) written.push_back(write.value);
+    EXPECT_EQ(written, c.written);
+    if (!writes.empty()) EXPECT_EQ(writes.back().index, kLastPage);
+    const std::vector<uint8_t> flash = device.flash();
+    const std::vector<uint8_t> expected = FlashWith(firmware, 0, beyond);
+    const auto [differs, _] = std::ranges::mismatch(flash, expected);
+    EXPECT_TRUE(differs == flash.end()) << "first difference at 0x" << std::hex << (differs - flash.begin());
+  }
+}
+
+// Before writing, the tool reads the pages it writes, for the backup and the
+// unchanged pages, and the page on either side only where verification
+// compares them afterwards.
+TEST_F(Upload, TheReadBeforeWritingCoversThePagesWritten) {
+  const struct {
+    const char* name;
+    bool verifying;
+    uint32_t from;  // of the reads before the first write
+    uint32_t to;
+  } cases[] = {
+      {"verified", true, 0x1F00, 0x2500},
+      {"not verified", false, 0x2000, 0x2400},
+  };
+  const std::string file = workspace_.write("across.hex", intel_hex(Bytes(0x220, 5), 0x20F0));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Emulator emulator;
+    emulator.tool_options = {"--wait", "0.2"};
+    if (!c.verifying) emulator.tool_options.push_back("--no-verify");
+    Device& device = emulator.add_device(Mode::kBootloader);
+    device.load_flash(0, Bytes(kFlashSize, 77));
+    const RunResult result = emulator.run({"update", file});
+    EXPECT_EQ(result.status, 0) << result.err;
+    uint32_t from = 0x10000;
+    uint32_t to = 0;
+    for (const Request& request : device.requests()) {
+      if (request.request == kWriteFlash) break;
+      if (request.to != Mode::kBootloader || request.request != kReadFlash) continue;
+      from = std::min<uint32_t>(from, request.value);
+      to = std::max<uint32_t>(to, request.value + (request.length & 0xFF));
+    }
+    EXPECT_EQ(from, c.from);
+    EXPECT_EQ(to, c.to);
   }
 }
 
@@ -201,9 +313,9 @@ TEST_F(Upload, FontGoesInItsThreePagesAndNoFurther) {
                         "(0x4000 to 0x42FF), and the font may overwrite a part of it\n" +
                             upload_lines("font", 768) + "Resetting device.\n");
   const std::vector<Request> writes = Writes(device);
-  ASSERT_EQ(writes.size(), 12u);
+  ASSERT_EQ(writes.size(), 6u);
   for (size_t k = 0; k < writes.size(); ++k) {
-    EXPECT_EQ(writes[k].value, 0x4000 + 64 * k);
+    EXPECT_EQ(writes[k].value, 0x4000 + 128 * k);
     EXPECT_EQ(writes[k].index, k + 1 == writes.size() ? kLastPage : 0);
   }
   EXPECT_TRUE(device.flash() == FlashWith(font, 0x4000, held));
@@ -300,7 +412,8 @@ TEST_F(Upload, FirmwareThatDoesNotComeBack) {
   EXPECT_EQ(result.status, 1);
   EXPECT_TRUE(result.err.ends_with(upload_lines("application", 10) +
                                    "Resetting device..\n"
-                                   "error: the device did not come back within 0.2 s; the application was written\n"))
+                                   "error: the device did not come back within 0.2 s; the application was written\n"
+     "hint: 'vistalume list' shows where it is; replug it if it is not listed\n"))
       << result.err;
   EXPECT_TRUE(device.flash() == FlashWith(firmware, 0));
 }
@@ -322,8 +435,9 @@ TEST_F(Upload, NoDevice) {
   const RunResult result = emulator_.run({"font-update", workspace_.write("font.fnt", Bytes(768, 0))});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err,
-            "error: failed to open Vistalume device \"usb\" (1D50:6100)\n"
-            "error: failed to open Bootloader device \"usb\" (16C0:05DC)\n");
+            "error: failed to open the Vistalume device (1D50:6100)\n"
+            "error: failed to open the Bootloader device (16C0:05DC)\n" +
+                no_device_hint());
 }
 
 }  // namespace

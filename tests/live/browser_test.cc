@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "devtools.h"
 #include "process.h"
 #include "workspace.h"
 
@@ -78,37 +80,42 @@ class Browser : public testing::Test {
 
   RunResult tool(std::vector<std::string> args) { return workspace_.run(args); }
 
-  std::vector<std::string> chromium(const std::vector<std::string>& flags, const std::string& page,
-                                    const std::string& fragment) {
-    std::vector<std::string> argv = {"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
-                                     "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
-                                     "--force-color-profile=srgb", "--virtual-time-budget=3000",
-                                     // Any request the page made would fail, and show.
-                                     "--host-resolver-rules=MAP * ~NOTFOUND"};
-    argv.insert(argv.end(), flags.begin(), flags.end());
-    argv.push_back(file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment));
-    return argv;
+  // One browser for every look a test takes.
+  DevTools& browser() {
+    if (!browser_) {
+      browser_.emplace(workspace_.dir(),
+                       std::vector<std::string>{"env", "HOME=" + workspace_.path("home"), VL_CHROMIUM, "--headless",
+                                                "--no-sandbox", "--disable-gpu", "--hide-scrollbars",
+                                                "--force-color-profile=srgb",
+                                                // Any request the page made would fail, and show.
+                                                "--host-resolver-rules=MAP * ~NOTFOUND"});
+    }
+    return *browser_;
   }
 
-  // The page's window, exactly as large as the picture, as a PNG file.
+  std::string url(const std::string& page, const std::string& fragment) {
+    return file_url(workspace_.path(page)) + (fragment.empty() ? "" : "#" + fragment);
+  }
+
+  // What the page says once its screens in view are drawn, and, where the
+  // fragment types into the web page, once it has typed.
+  static std::string done(const std::string& fragment) {
+    const std::string shown = "document.body?.dataset.shown === document.body?.dataset.version";
+    return fragment.find("type=") == std::string::npos ? shown : shown + " && document.body.dataset.typed === 'yes'";
+  }
+
+  // The page's window, exactly as large as the picture.
   Pixels screenshot(const std::string& page, const std::string& fragment, const Pixels& size) {
-    const std::string shot = workspace_.path("shot.png");
-    std::filesystem::remove(shot);
-    const std::string window = "--window-size=" + std::to_string(size.width) + "," + std::to_string(size.height);
-    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({window, "--screenshot=" + shot}, page, fragment)), 0);
-    return decode_png(shot);
+    return browser().screenshot(url(page, fragment), size.width, size.height, done(fragment)).value_or(Pixels{});
   }
 
   std::string dom(const std::string& page, const std::string& fragment) {
-    const std::string out = workspace_.path("dom.html");
-    EXPECT_EQ(run_to_end(workspace_.dir(), chromium({"--dump-dom"}, page, fragment), out), 0);
-    return read_whole(out);
+    return browser().dom(url(page, fragment), done(fragment)).value_or("");
   }
 
-  // On a loaded machine Chromium may dump or shoot the page before the page
-  // has run, an empty document: the look is taken again until it shows what
-  // the test expects, or a generous minute has passed, and the test asserts
-  // on the last one.
+  // A watched page shows a save at its next look for the script beside it:
+  // the look is taken again until it shows what the test expects, or a
+  // generous minute has passed, and the test asserts on the last one.
   static constexpr std::chrono::seconds kPatience{60};
 
   std::string dom_showing(const std::string& page, const std::string& fragment,
@@ -131,6 +138,7 @@ class Browser : public testing::Test {
   }
 
   Workspace workspace_;
+  std::optional<DevTools> browser_;
 };
 
 // The web page needs the core built for WebAssembly, and a browser.
@@ -146,15 +154,30 @@ class WebPage : public Browser {
   static std::string typing(const std::string& text) { return "type=" + percent_encoded(text); }
 };
 
+// The picture's leftmost columns, as a window that narrow shows them.
+Pixels cut(const Pixels& picture, uint32_t width) {
+  if (width == 0 || width >= picture.width) return picture;
+  Pixels left{width, picture.height, {}};
+  for (uint32_t y = 0; y < picture.height; ++y) {
+    const auto row = picture.rgb.begin() + y * picture.width * 3;
+    left.rgb.insert(left.rgb.end(), row, row + width * 3);
+  }
+  return left;
+}
+
 // The screens as the page draws them, in its screenshot mode ("shot" in the
 // fragment: nothing but the screens, stacked as in the picture), against
-// the PNG of the same states at the same scale.
+// the PNG of the same states at the same scale. A window too narrow for the
+// page's scale shows the screens at the largest whole scale that fits, and
+// never below one pixel per font pixel: then the picture at scale 1, cut at
+// the window's edge.
 TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
   const struct {
     const char* name;
     std::vector<std::string> page;  // the arguments that make the page
     std::string fragment;
     std::vector<std::string> picture;  // those of the PNG that shows the same
+    uint32_t window_width = 0;  // the picture's when 0
   } cases[] = {
       {"every screen as it starts", {"example.conf"}, "", {"example.conf"}},
       {"states from the fragment", {"example.conf"}, "s1.0=11", {"example.conf", "--when", "0=11"}},
@@ -166,6 +189,8 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
        {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin"}, "s1.0=11",
        {"example.conf", "--screen", "1", "--scale", "3", "--font", "charset.bin", "--when", "0=11"}},
       {"a larger example at scale 1", {"arcade.conf", "--scale", "1"}, "", {"arcade.conf", "--scale", "1"}},
+      {"a window of 400 pixels", {"arcade.conf"}, "", {"arcade.conf", "--scale", "1"}, 400},
+      {"scale 3 in a window that has room for 2", {"example.conf", "--scale", "3"}, "", {"example.conf"}},
   };
   for (const auto& c : cases) {
     std::vector<std::string> page = {"preview"}, picture = {"preview"};
@@ -175,7 +200,7 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
     picture.insert(picture.end(), {"--png", "want.png"});
     ASSERT_EQ(tool(page).status, 0) << c.name;
     ASSERT_EQ(tool(picture).status, 0) << c.name;
-    const Pixels want = decode_png(workspace_.path("want.png"));
+    const Pixels want = cut(decode_png(workspace_.path("want.png")), c.window_width);
     ASSERT_GT(want.width, 0u) << c.name;
     const Pixels shown = screenshot_showing("page.html", "shot&" + c.fragment, want);
     EXPECT_EQ(shown.width, want.width) << c.name;

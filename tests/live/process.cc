@@ -91,8 +91,9 @@ void save_in_place(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-Pixels decode_png(const std::string& file) {
-  const std::string bytes = read_whole(file);
+Pixels decode_png(const std::string& file) { return decode_png_bytes(read_whole(file)); }
+
+Pixels decode_png_bytes(const std::string& bytes) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   Pixels pixels;

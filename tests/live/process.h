@@ -54,5 +54,6 @@ struct Pixels {
   bool operator==(const Pixels&) const = default;
 };
 Pixels decode_png(const std::string& file);
+Pixels decode_png_bytes(const std::string& bytes);
 
 }  // namespace vl::test
