@@ -30,7 +30,7 @@ std::string Diagnostic::headline(std::string_view kind) const {
 }
 
 std::string error_lines(const Error& error) {
-  std::string lines = (error.file_error ? error.located() : error.headline("error")) + "\n";
+  std::string lines = (error.bare ? error.located() : error.headline("error")) + "\n";
   for (const Error& also : error.also) lines += error_lines(also);
   if (!error.hint.empty()) lines += "hint: " + error.hint + "\n";
   return lines;
@@ -146,7 +146,7 @@ std::string binary(uint64_t value, size_t digits) {
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
-  error.file_error = true;
+  error.bare = true;
   return error;
 }
 
