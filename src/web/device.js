@@ -21,6 +21,8 @@ function vistalumeDevice(editor) {
   let arrivals = 0;  // its address: new each time it arrives
   let timeout = 5000;
   let busy = false;
+  let pending = Promise.resolve();
+  let shown = null;  // what the device shows, once the command is done
   let grantTimer = 0;
   let finished = "";  // standard error's lines done
   let line = "";  // and the one being drawn
@@ -35,7 +37,7 @@ function vistalumeDevice(editor) {
   // it writes on standard output is the firmware it leaves running.
   function write(fd, text) {
     if (fd === 1) {
-      $("device").textContent = text.trim();
+      shown = text.trim();
       return;
     }
     for (const part of text.split(/(\r|\n)/)) {
@@ -148,7 +150,7 @@ function vistalumeDevice(editor) {
   };
 
   function enable() {
-    const usable = Boolean(core?.device && current) && !busy;
+    const usable = Boolean(core?.device && current);
     for (const id of kButtons) $(id).disabled = !usable;
   }
 
@@ -156,28 +158,37 @@ function vistalumeDevice(editor) {
   // "bootloader".
   async function identify() {
     if (!current || !core?.device || busy) return;
-    await run(() => core.device.identify(), result => {
-      if (result.done) $("device").textContent = result.output;
+    await run(async () => {
+      const result = await core.device.identify();
+      if (result.done) shown = result.output;
+      return result;
     });
   }
 
-  // One command at a time; the device closed after it, since an open device
-  // costs the browser a busy loop on some systems.
-  async function run(command, after = () => {}) {
+  // One command at a time: a click while one runs waits its turn. The
+  // device is closed after each, since an open device costs the browser a
+  // busy loop on some systems. What the device shows is drawn once the
+  // command is done.
+  async function perform(command) {
     busy = true;
-    enable();
+    shown = null;
     document.body.dataset.device = "busy";
     let result = {done: false, output: ""};
     try {
       result = await command();
-      after(result);
     } finally {
-      busy = false;
       if (current?.opened) await current.close().catch(() => {});
+      busy = false;
       document.body.dataset.device = result.done ? "done" : "failed";
-      enable();
+      if (shown !== null) $("device").textContent = shown;
     }
     return result;
+  }
+
+  function run(command) {
+    const next = pending.then(() => perform(command));
+    pending = next.catch(() => {});
+    return next;
   }
 
   function clearLog() {
@@ -239,29 +250,31 @@ function vistalumeDevice(editor) {
 
   async function update(inputId, font) {
     const file = await fileBytes($(inputId));
-    if (!file) {
+    await run(async () => {
       clearLog();
-      write(2, `error: choose a ${font ? "font" : "firmware"} file first\n`);
-      return;
-    }
-    clearLog();
-    core.name(file.name);
-    await run(() => core.device.update(file.bytes, font, $("backup").checked));
+      if (!file) {
+        write(2, `error: choose a ${font ? "font" : "firmware"} file first\n`);
+        return {done: false, output: ""};
+      }
+      core.name(file.name);
+      return core.device.update(file.bytes, font, $("backup").checked);
+    });
   }
 
   function wire() {
     $("connect").addEventListener("click", connect);
     $("connect-bootloader").addEventListener("click", allowBootloader);
-    $("store").addEventListener("click", async () => {
+    $("store").addEventListener("click", () => run(() => {
       clearLog();
       core.name(editor.name());
-      await run(() => core.device.store(editor.text(), $("strict").checked, $("backup").checked));
-    });
+      return core.device.store(editor.text(), $("strict").checked, $("backup").checked);
+    }));
     $("save-config").addEventListener("click", async () => {
-      clearLog();
-      await run(() => core.device.saveConfig(), result => {
-        if (result.done) editor.replace(result.output, "device.conf");
+      const result = await run(() => {
+        clearLog();
+        return core.device.saveConfig();
       });
+      if (result.done) editor.replace(result.output, "device.conf");
     });
     $("update").addEventListener("click", () => update("firmware", false));
     $("font-update").addEventListener("click", () => update("font", true));
