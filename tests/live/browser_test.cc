@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -55,21 +54,6 @@ std::string codes(const std::string& text) {
 std::string version(const std::string& script) {
   const size_t at = script.find("\"version\":") + 10;
   return script.substr(at, script.find(',', at) - at);
-}
-
-// A path as a file URL, with the bytes that would end or change it encoded.
-std::string file_url(const std::string& path) {
-  std::string url = "file://";
-  for (char byte : path) {
-    if (byte == '#' || byte == '?' || byte == '%' || byte == ' ') {
-      char encoded[4];
-      std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(byte));
-      url += encoded;
-    } else {
-      url += byte;
-    }
-  }
-  return url;
 }
 
 class Browser : public testing::Test {

@@ -91,6 +91,21 @@ int high(int fd) {
 
 }  // namespace
 
+// A path as a file URL, with the bytes that would end or change it encoded.
+std::string file_url(const std::string& path) {
+  std::string url = "file://";
+  for (char byte : path) {
+    if (byte == '#' || byte == '?' || byte == '%' || byte == ' ') {
+      char encoded[4];
+      std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(byte));
+      url += encoded;
+    } else {
+      url += byte;
+    }
+  }
+  return url;
+}
+
 DevTools::DevTools(const std::string& dir, std::vector<std::string> argv) {
   argv.push_back("--remote-debugging-pipe");
   int commands[2], answers[2];

@@ -14,6 +14,9 @@
 
 namespace vl::test {
 
+// A path as a file URL, with the bytes that would end or change it encoded.
+std::string file_url(const std::string& path);
+
 class DevTools {
  public:
   // argv starts the browser, with no page; its output goes nowhere.

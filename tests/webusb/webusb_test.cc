@@ -30,6 +30,7 @@ namespace vl::emulator {
 namespace {
 
 using test::DevTools;
+using test::file_url;
 using test::wait_until;
 
 constexpr char kPolicyDirectory[] = "/etc/chromium/policies/managed";
@@ -115,9 +116,6 @@ class Grant {
 };
 
 const std::pair<uint16_t, uint16_t> kFirmwareIds{0x1D50, 0x6100}, kBootloaderIds{0x16C0, 0x05DC};
-
-// A path as a file URL.
-std::string file_url(const std::string& path) { return "file://" + path; }
 
 // Headless Chromium as the emulator's child, driven through DevTools. The
 // devices are added first; start() grants them, turns the emulator's main
