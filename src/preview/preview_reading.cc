@@ -42,16 +42,4 @@ PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t
   return reading;
 }
 
-PageContent page_content(const std::string& name, const PreviewReading& reading) {
-  PageContent content;
-  content.name = name;
-  content.config = reading.config ? &*reading.config : nullptr;
-  content.views = reading.views;
-  content.warnings = first_of_each_kind(reading.warnings);
-  content.errors = reading.errors;
-  content.sram_bytes = reading.sram_bytes;
-  content.image_bytes = reading.image_bytes;
-  return content;
-}
-
 }  // namespace vl
