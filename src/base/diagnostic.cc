@@ -24,7 +24,7 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
 }
 
 std::string error_lines(const Error& error) {
-  std::string lines = (error.file_error ? "" : "error: ") + error.located() + "\n";
+  std::string lines = (error.bare ? "" : "error: ") + error.located() + "\n";
   for (const Error& also : error.also) lines += error_lines(also);
   if (!error.hint.empty()) lines += "hint: " + error.hint + "\n";
   return lines;
@@ -140,7 +140,7 @@ std::string binary(uint64_t value, size_t digits) {
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
-  error.file_error = true;
+  error.bare = true;
   return error;
 }
 

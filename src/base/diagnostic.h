@@ -23,10 +23,10 @@ struct Diagnostic {
   std::string message;  // without a prefix, a place or a line end
   int line = 0;         // the line of a text it concerns, from 1; 0 for none
   std::optional<size_t> byte;  // the offset into an image it concerns
-  // A file the system refused, or another run holds: "NAME: reason", the
-  // way the C library's perror prints, so printed as it stands, without
-  // "error: " or a place.
-  bool file_error = false;
+  // Printed as it stands, without "error: " or a place: what the system
+  // said of a file it refused, or another run holds, as "NAME: reason", the
+  // way the C library's perror prints it.
+  bool bare = false;
   // Errors that come with this one, each printed on a line of its own after
   // it: what the failure left undone, a second device that is missing.
   std::vector<Diagnostic> also;

@@ -483,9 +483,11 @@ TEST_F(CommandLine, ConvertKeepsAPrivateOrLargeTextAsItWas) {
         << name;
   }
 
+  // Sparse, so that a text larger than any file the tool reads costs no writing.
   std::string large = kText;
-  large.resize((64 << 20) + 1, '#');
-  workspace_.write("large.conf", large);
+  large.resize((64 << 20) + 1, '\0');
+  workspace_.write("large.conf", kText);
+  fs::resize_file(workspace_.path("large.conf"), large.size());
   expect_run({"convert", "example.bin", "large.conf"}, 0, "",
              "note: kept the previous large.conf as large.conf~\n" + kReport);
   EXPECT_TRUE(workspace_.read("large.conf~") == large);
