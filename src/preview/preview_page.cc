@@ -135,17 +135,26 @@ std::string controls_json(const PreviewReading& reading) {
          });
 }
 
-// A finding as printed, with the line it names (0 for none), which the
-// page marks.
-std::string problem_json(const Diagnostic& finding, std::string_view prefix) {
-  return "{\"line\":" + number(finding.line) + ",\"text\":" + json_string(std::string(prefix) + finding.located()) + "}";
+// A finding as printed but for the file, which the page shows alone, with
+// the line and column it names (0 for none), which the page marks and takes
+// the caret to.
+std::string problem_json(const Diagnostic& finding, std::string_view kind) {
+  return "{\"line\":" + number(finding.line) + ",\"column\":" + number(finding.column) +
+         ",\"text\":" + json_string(std::string(kind) + ": " + finding.located()) + "}";
 }
 
-// As many warnings of each kind as a page can show.
+// Every error one by one, each marking its own line, and as many warnings
+// of each kind as a page can show.
 std::string problems_json(const PreviewReading& reading) {
-  return "\"errors\":" + json_array(reading.errors, [](const Error& e) { return problem_json(e, "error: "); }) +
+  std::vector<Error> errors;
+  for (const Error& error : reading.errors) {
+    errors.push_back(error);
+    errors.back().also.clear();
+    errors.insert(errors.end(), error.also.begin(), error.also.end());
+  }
+  return "\"errors\":" + json_array(errors, [](const Error& e) { return problem_json(e, "error"); }) +
          ",\"warnings\":" + json_array(first_of_each_kind(reading.warnings),
-                                        [](const Warning& w) { return problem_json(w, "warning: "); });
+                                        [](const Warning& w) { return problem_json(w, "warning"); });
 }
 
 // Everything the page draws from, but its name: what tells one state of a

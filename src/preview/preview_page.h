@@ -27,7 +27,7 @@ struct PreviewReading {
   // the text; an image's by the lines of the text that convert prints for
   // it, so that an image and its text read alike.
   std::vector<Warning> warnings;
-  std::vector<Error> errors;
+  std::vector<Error> errors;  // each with the errors that come with it
   size_t sram_bytes = 0;
   size_t image_bytes = 0;
 };

@@ -10,12 +10,13 @@ namespace vl {
 namespace {
 
 // An image as the text that convert prints for it, so that its findings
-// name lines as its text's do.
+// name lines as its text's do, and its page is its text's. The lines are of
+// no file the user has: they go unnamed.
 Result<LoadedConfig> load_for_preview(const std::string& name, std::span<const uint8_t> bytes) {
   Result<LoadedConfig> loaded = load_configuration(name, bytes);
   if (!loaded || !loaded->from_image) return loaded;
   const std::string text = print_config(loaded->config);
-  return load_configuration(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return load_configuration("", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace

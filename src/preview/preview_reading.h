@@ -11,7 +11,8 @@
 namespace vl {
 
 // The file's bytes read: the screens that --screen and --when choose, and
-// the findings.
+// the findings, named as of the file as the terminal prints them (a page
+// words them by line alone).
 PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t> bytes,
                                 const PreviewOptions& options);
 
