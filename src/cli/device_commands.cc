@@ -1,8 +1,6 @@
 #include "cli/device_commands.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,8 +11,6 @@
 #include "base/report.h"
 #include "cli/convert_commands.h"
 #include "config/chip.h"
-#include "config/file_kind.h"
-#include "config/font.h"
 #include "config/image.h"
 #include "config/intelhex.h"
 #include "config/load.h"

@@ -83,6 +83,9 @@ function vistalumeDevice(editor) {
     } catch (error) {
       if (error.kind) throw error;
       const gone = !current || ["NotFoundError", "AbortError"].includes(error.name);
+      // The browser tells the transfer before its disconnect event: the
+      // core's next look at the bus must not find the device still there.
+      if (gone) current = null;
       throw usbError(gone ? kGone : kFailed, "could not send usb control message: " + error.message);
     } finally {
       clearTimeout(timer);
@@ -149,8 +152,10 @@ function vistalumeDevice(editor) {
     },
   };
 
+  // Usable once a device was connected: a click while it restarts waits
+  // for the command before it, after which it is back.
   function enable() {
-    const usable = Boolean(core?.device && current);
+    const usable = Boolean(core?.device) && arrivals > 0;
     for (const id of kButtons) $(id).disabled = !usable;
   }
 
@@ -231,7 +236,8 @@ function vistalumeDevice(editor) {
       if (!busy) identify();
     });
     navigator.usb.addEventListener("disconnect", ({device}) => {
-      if (device !== current) return;
+      // Gone already where a transfer found it gone.
+      if (!ours(device) || (current && device !== current)) return;
       current = null;
       $("device").textContent = "left; waiting for it to come back";
       enable();

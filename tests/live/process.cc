@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <png.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -12,39 +11,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "spawn.h"
 #include "workspace.h"
 
 namespace vl::test {
 
 namespace {
 
+// The program in dir, reading nothing, its streams in the files out and err.
 pid_t start(const std::string& dir, const std::vector<std::string>& argv, const std::string& out,
             const std::string& err) {
-  std::vector<std::string> strings = argv;
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || to_out < 0 || to_err < 0 || dup2(in, 0) < 0 || dup2(to_out, 1) < 0 || dup2(to_err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Launch launch;
+  launch.argv = argv;
+  launch.dir = dir;
+  constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+  launch.streams = {opened(0, "/dev/null"), opened(1, out, kWritten), opened(2, err, kWritten)};
+  return spawn(launch);
 }
 
 }  // namespace
