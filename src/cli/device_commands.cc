@@ -169,11 +169,14 @@ Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& i
 // The firmware the command leaves running, named once, at its end: on
 // standard output, where a script reads it, or on standard error where data
 // went to standard output. It came back whatever it answers, so a failure
-// to name it is only a warning.
-Failure identified(const Session& session, bool on_output = true) {
+// to name it is only a warning, which says what was done all the same
+// ("the configuration is stored").
+Failure identified(const Session& session, bool on_output = true, std::string_view done = "") {
   Result<std::string> text = session.identification();
   if (!text) {
-    print_warning(text.error());
+    Warning warning = text.error();
+    if (!done.empty()) warning.message = std::string(done) + ", but the firmware did not say what it is: " + warning.message;
+    print_warning(warning);
     return {};
   }
   if (on_output) {
@@ -222,7 +225,7 @@ Failure write_and_start(Session& session, Bootloader& bootloader, const PagedIma
     if (Failure failure = verify(bootloader, paged, what, session.place())) return failure;
   }
   if (Failure failure = session.start_application(bootloader, "; the " + what + " was written")) return failure;
-  return identified(session);
+  return identified(session, true, "the " + what + " is written");
 }
 
 // The page after the font's is read: firmware there is larger than 16 KiB.
@@ -248,6 +251,10 @@ Failure upload(const Invocation& invocation, const FlashImage& image, Held insta
   Result<Bootloader> bootloader = session->bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
+  if (options.backup) {
+    print_note(std::string("keeping the ") + kHeldNames[static_cast<int>(installed)] +
+               " the device holds before writing over it");
+  }
   Result<PagedImage> paged = read_upload_pages(*bootloader, image, options.backup, options.verify);
   Failure kept;
   if (!paged) {
@@ -473,7 +480,7 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
   if (Failure failure = session->firmware_returns(session->device().usb.address, "; the configuration was stored")) {
     return failure;
   }
-  return identified(*session);
+  return identified(*session, true, "the configuration is stored");
 }
 
 }  // namespace

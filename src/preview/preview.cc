@@ -235,10 +235,15 @@ std::string render_text(const Config& config, std::span<const ScreenView> views,
   return out;
 }
 
+PictureSize picture_size(std::span<const ScreenView> views, int scale) {
+  const auto k = static_cast<uint64_t>(scale);
+  return {kScreenWidth * k, (views.size() * kScreenPitch - kScreenGap) * k};
+}
+
 Result<std::vector<uint8_t>> render_png(std::span<const ScreenView> views, const Font& font, int scale) {
   if (views.empty() || scale < 1 || scale > kMaxScale) return Error("nothing to draw at that scale");
   const auto k = static_cast<uint32_t>(scale);
-  const uint64_t height = (views.size() * kScreenPitch - kScreenGap) * k;
+  const uint64_t height = picture_size(views, scale).height;
   if (height > kMaxPngRows) {
     return Error("a picture of " + std::to_string(views.size()) + " screens at scale " + std::to_string(scale) +
                  " would be " + std::to_string(height) + " pixels high; a PNG file holds at most " +

@@ -104,6 +104,12 @@ inline constexpr uint32_t kScreenGap = 2;  // between screens, before scaling
 inline constexpr uint32_t kCaptionHeight = 10;
 inline constexpr uint32_t kScreenPitch = kCaptionHeight + kScreenHeight + kScreenGap;
 
+// The size of the picture of the views at a scale from 1 to kMaxScale.
+struct PictureSize {
+  uint64_t width = 0, height = 0;
+};
+PictureSize picture_size(std::span<const ScreenView> views, int scale);
+
 // The screens one below the other, each under its caption, each
 // kScreenWidth x kScreenHeight pixels times scale (1 to kMaxScale), as a
 // PNG file. A picture taller than a PNG can be is refused.
