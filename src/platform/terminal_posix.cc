@@ -53,10 +53,11 @@ ScreenInPlace::~ScreenInPlace() {
 }
 
 // Each line overwrites the one before and clears what it leaves: no flicker
-// of a cleared screen between two drawings.
+// of a cleared screen between two drawings. The terminal still turns each
+// line feed into a new line.
 void ScreenInPlace::draw(std::span<const std::string> lines) {
   std::string text = "\x1b[H";
-  for (size_t k = 0; k < lines.size(); ++k) text += (k ? "\r\n" : "") + lines[k] + "\x1b[K";
+  for (size_t k = 0; k < lines.size(); ++k) text += (k ? "\n" : "") + lines[k] + "\x1b[K";
   print_output(text + "\x1b[J");
   std::fflush(stdout);
 }
