@@ -23,14 +23,20 @@ Diagnostic Diagnostic::at_byte(size_t offset, std::string text) {
   return diagnostic;
 }
 
+std::string Diagnostic::headline(std::string_view kind) const {
+  if (file.empty() || line <= 0) return std::string(kind) + ": " + located();
+  std::string place = file + ":" + std::to_string(line) + (column > 0 ? ":" + std::to_string(column) : "");
+  return place + ": " + std::string(kind) + ": " + message;
+}
+
 std::string error_lines(const Error& error) {
-  std::string lines = (error.file_error ? "" : "error: ") + error.located() + "\n";
+  std::string lines = (error.bare ? error.located() : error.headline("error")) + "\n";
   for (const Error& also : error.also) lines += error_lines(also);
   if (!error.hint.empty()) lines += "hint: " + error.hint + "\n";
   return lines;
 }
 
-std::string warning_line(const Warning& warning) { return "warning: " + warning.located() + "\n"; }
+std::string warning_line(const Warning& warning) { return warning.headline("warning") + "\n"; }
 
 namespace {
 
@@ -140,7 +146,7 @@ std::string binary(uint64_t value, size_t digits) {
 Error system_error(const std::string& name, int error_number) {
   // A short transfer need not set errno; it is still a failure to report.
   Error error(name + ": " + std::strerror(error_number != 0 ? error_number : EIO));
-  error.file_error = true;
+  error.bare = true;
   return error;
 }
 

@@ -17,16 +17,21 @@ namespace vl {
 
 struct Diagnostic {
   Diagnostic() = default;
-  explicit Diagnostic(std::string text, int at_line = 0) : message(std::move(text)), line(at_line) {}
+  explicit Diagnostic(std::string text, int at_line = 0, int at_column = 0)
+      : message(std::move(text)), line(at_line), column(at_column) {}
   static Diagnostic at_byte(size_t offset, std::string text);
 
   std::string message;  // without a prefix, a place or a line end
   int line = 0;         // the line of a text it concerns, from 1; 0 for none
+  int column = 0;       // the byte of that line where the word begins, from 1; 0 for none
+  // The text's file as messages name it; with a line, the message begins
+  // "FILE:LINE:COLUMN: ", as editors read it.
+  std::string file;
   std::optional<size_t> byte;  // the offset into an image it concerns
-  // A file the system refused, or another run holds: "NAME: reason", the
-  // way the C library's perror prints, so printed as it stands, without
-  // "error: " or a place.
-  bool file_error = false;
+  // Printed as it stands, without "error: " or a place: what the system
+  // said of a file it refused, or another run holds, as "NAME: reason", the
+  // way the C library's perror prints it.
+  bool bare = false;
   // Errors that come with this one, each printed on a line of its own after
   // it: what the failure left undone, a second device that is missing.
   std::vector<Diagnostic> also;
@@ -36,14 +41,18 @@ struct Diagnostic {
   // The message with its place in front: "line 3: ...", "configuration
   // image: byte 7: ...".
   std::string located() const;
+  // Its first line as printed, kind being "error" or "warning", without the
+  // line end: "FILE:3:5: error: ...", or without a file "error: line 3:
+  // ...".
+  std::string headline(std::string_view kind) const;
 };
 
 using Error = Diagnostic;
 using Warning = Diagnostic;
 
-// The lines report.h prints for a finding: "error: PLACE: MESSAGE\n" (a
-// file error as it stands), the errors that come with it, then its hint;
-// "warning: PLACE: MESSAGE\n".
+// The lines report.h prints for a finding: its headline (a file error as it
+// stands), the errors that come with it, then its hint; a warning's
+// headline.
 std::string error_lines(const Error& error);
 std::string warning_line(const Warning& warning);
 

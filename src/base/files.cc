@@ -104,7 +104,7 @@ Result<std::vector<uint8_t>> read_regular_file(const std::string& filename) {
   FilePtr file(open_regular_file(filename, not_regular));
   if (not_regular) {
     Error error(filename + ": not a regular file");
-    error.file_error = true;
+    error.bare = true;
     return error;
   }
   std::vector<uint8_t> data;
@@ -163,7 +163,7 @@ std::string temporary_name(const std::string& target, std::string_view separator
 
 Error temporary_in_use(const std::string& filename, const std::string& temporary) {
   Error error(filename + ": another run is writing this file (through " + temporary + ")");
-  error.file_error = true;
+  error.bare = true;
   return error;
 }
 

@@ -145,28 +145,29 @@ Failure run_help(const Invocation& invocation) {
 
 }  // namespace
 
-Result<Selection> select_command(std::span<const std::string> words) {
-  if (words.empty()) return Error("no command given");
+Result<Selection, Unselected> select_command(std::span<const std::string> words) {
+  if (words.empty()) return Unselected{Error("no command given")};
   if (words.size() == 1) {
     if (int error = file_error(words[0]); error == 0) {
       return Selection{&configure_command(), {words[0]}};
     } else if (error == EISDIR || looks_like_path(words[0])) {
       // A mistyped file name must not fall back to a command that acts on
       // the device: only plain words are tried as commands.
-      return system_error(words[0], error);
+      return Unselected{system_error(words[0], error), false};
     }
   }
   const CommandSpec* command = find_command(words[0]);
-  if (!command) return not_a_command(words[0]);
+  if (!command) return Unselected{not_a_command(words[0])};
   std::span<const std::string> arguments = words.subspan(1);
   size_t wanted = command->argument_count();
+  const std::string name(command->name);
   if (arguments.size() + (command->last_is_optional ? 1 : 0) < wanted)
-    return Error(std::string(command->name) + " needs " + std::string(command->arguments[arguments.size()]));
+    return Unselected{Error(name + " needs " + std::string(command->arguments[arguments.size()]))};
   if (arguments.size() > wanted && !command->repeats_last)
-    return Error("'" + arguments[wanted] + "' is one word too many for " + std::string(command->name));
+    return Unselected{Error("'" + arguments[wanted] + "' is one word too many for " + name)};
   // A mistake in the word after help is a mistake of the command line.
   if (command == &help_command() && !arguments.empty() && !find_command(arguments[0]))
-    return not_a_command(arguments[0]);
+    return Unselected{not_a_command(arguments[0])};
   return Selection{command, {arguments.begin(), arguments.end()}};
 }
 

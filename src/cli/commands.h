@@ -29,6 +29,13 @@ struct Selection {
   std::vector<std::string> arguments;
 };
 
+// Why the words choose no command: a mistake of the command line, or a
+// file named alone that cannot be read, which is none.
+struct Unselected {
+  Error error;
+  bool usage_mistake = true;
+};
+
 // The command that the words left after the options choose: a single word
 // that names a readable file configures from it, otherwise the first word
 // and the number of words decide. When they choose none, the error says
@@ -37,6 +44,6 @@ struct Selection {
 // no command, or the command has too few or too many words. A word chooses
 // a command only by its name or an abbreviation of it, so that no typing
 // slip reaches the device.
-Result<Selection> select_command(std::span<const std::string> words);
+Result<Selection, Unselected> select_command(std::span<const std::string> words);
 
 }  // namespace vl

@@ -34,8 +34,8 @@ class SelectTest : public testing::Test {
 
   // The name of the command chosen, or why none is.
   static std::string select(const std::vector<std::string>& words) {
-    Result<Selection> selection = select_command(words);
-    return selection ? std::string(selection->command->name) : selection.error().message;
+    Result<Selection, Unselected> selection = select_command(words);
+    return selection ? std::string(selection->command->name) : selection.error().error.message;
   }
 
   fs::path dir_, previous_;
@@ -123,22 +123,22 @@ TEST_F(SelectTest, ASingleWordThatIsNoReadableFile) {
   const struct {
     std::string word;
     std::string expected;
-    bool file_error;
+    bool usage_mistake;
   } cases[] = {
-      {"bakcup.conf", "bakcup.conf: No such file or directory", true},
-      {"rady.conf", "rady.conf: No such file or directory", true},
-      {"./boot", "./boot: No such file or directory", true},
-      {"b/", "b/: No such file or directory", true},
-      {"bar", "bar: Is a directory", true},
-      {"dir.d", "dir.d: Is a directory", true},
-      {".", ".: Is a directory", true},
-      {"--", "'--' is not a command", false},
-      {"bakcup", "'bakcup' is not a command", false},
+      {"bakcup.conf", "bakcup.conf: No such file or directory", false},
+      {"rady.conf", "rady.conf: No such file or directory", false},
+      {"./boot", "./boot: No such file or directory", false},
+      {"b/", "b/: No such file or directory", false},
+      {"bar", "bar: Is a directory", false},
+      {"dir.d", "dir.d: Is a directory", false},
+      {".", ".: Is a directory", false},
+      {"--", "'--' is not a command", true},
+      {"bakcup", "'bakcup' is not a command", true},
   };
   for (const auto& c : cases) {
-    Result<Selection> selection = select_command(std::vector<std::string>{c.word});
+    Result<Selection, Unselected> selection = select_command(std::vector<std::string>{c.word});
     EXPECT_EQ(select({c.word}), c.expected) << c.word;
-    EXPECT_EQ(!selection && selection.error().file_error, c.file_error) << c.word;
+    EXPECT_EQ(!selection && selection.error().usage_mistake, c.usage_mistake) << c.word;
   }
 }
 

@@ -57,14 +57,11 @@ int run_command_line(int argc, char* argv[]) {
     return 1;
   }
   line->options.time_scale = time_scale_from(std::getenv("VISTALUME_TEST_TIMESCALE"));
-  Result<Selection> selection = select_command(line->words);
+  Result<Selection, Unselected> selection = select_command(line->words);
   if (!selection) {
-    // A file that cannot be read is no mistake of the command line.
-    if (selection.error().file_error) {
-      print_error(selection.error());
-      return 1;
-    }
-    return usage_mistake(selection.error());
+    if (selection.error().usage_mistake) return usage_mistake(selection.error().error);
+    print_error(selection.error().error);
+    return 1;
   }
   const CommandSpec& command = *selection->command;
   if (Failure foreign = refuse_foreign_options(*line, command.name)) {

@@ -45,6 +45,7 @@ struct ScreenCommand {
   uint16_t len = 0;
   std::optional<uint8_t> string;  // index into Config::strings
   int line = 0;  // the line of the text it was read from; 0 from an image
+  int column = 0;  // the column of its keyword on that line
 };
 
 struct ScreenCommandList {

@@ -150,7 +150,7 @@ TEST(ReadHex, Refuses) {
     ASSERT_FALSE(r.image) << refusal.text;
     EXPECT_EQ(r.image.error().located(), refusal.error) << refusal.text;
     // Only the missing end names the file as the system's errors do.
-    EXPECT_EQ(r.image.error().file_error, refusal.error == kInvalid) << refusal.text;
+    EXPECT_EQ(r.image.error().bare, refusal.error == kInvalid) << refusal.text;
     EXPECT_EQ(r.warnings, refusal.warnings) << refusal.text;
   }
 }

@@ -106,7 +106,7 @@ class LayoutCheck {
       for (std::string problem : {column_problem(command), glyph_problem(command, config_)}) {
         if (problem.empty()) continue;
         if (command.line > 0) {
-          warnings_.emplace_back(std::move(problem), command.line);
+          warnings_.emplace_back(std::move(problem), command.line, command.column);
         } else {
           warnings_.emplace_back("screen " + std::to_string(screen) + ", command " + std::to_string(number) + ": " +
                                  problem);

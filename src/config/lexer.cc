@@ -12,19 +12,23 @@ Lexer::Span Lexer::tail(size_t size) const {
 }
 
 // Each word grows at the end of the arena; emit is handed the size of every
-// finished one.
+// finished one and the offset into text where it began.
 template <typename Emit>
 bool Lexer::split(std::string_view text, Emit emit) {
   size_t token_start = arena_.size();
+  size_t begin = 0;
   bool literal = false;
   bool escaped = false;
   auto finish = [&] {
     size_t size = arena_.size() - token_start;
-    bool ok = size == 0 || emit(size);
+    bool ok = size == 0 || emit(size, begin);
     token_start = arena_.size();
     return ok;
   };
-  for (char byte : text) {
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char byte = text[at];
+    // A word begins at its escape or its opening quote.
+    if (arena_.size() == token_start && !escaped) begin = at;
     if (byte == '\\' && !escaped) {
       escaped = true;
       continue;
@@ -62,30 +66,30 @@ uint32_t Lexer::symbol_of(Piece& piece) {
   return piece.symbol;
 }
 
-Failure Lexer::count_word(int line) {
+Failure Lexer::count_word(int line, int column) {
   if (++words_handled_ <= kMaxWords) return std::nullopt;
-  return Error("text expands to more than " + std::to_string(kMaxWords) + " words", line);
+  return Error("text expands to more than " + std::to_string(kMaxWords) + " words", line, column);
 }
 
 // Appends the word that the last size bytes of the arena hold, or the words
 // of the symbol it names; the bytes are given back then, since the symbol's
 // own pieces stand in for them.
-Failure Lexer::append_tail(size_t size, int line) {
-  if (Failure failure = count_word(line)) return failure;
+Failure Lexer::append_tail(size_t size, int line, int column) {
+  if (Failure failure = count_word(line, column)) return failure;
   Span span = tail(size);
   const Definition* definition = find(view(span));
   if (!definition) {
-    words_.push_back({span, line});
+    words_.push_back({span, line, column});
     return std::nullopt;
   }
   arena_.resize(span.offset);
-  return expand(static_cast<uint32_t>(definition - definitions_.data()), line);
+  return expand(static_cast<uint32_t>(definition - definitions_.data()), line, column);
 }
 
 // Replaces the symbol at index by its pieces, each of which may name a
 // symbol in turn. Runs on an explicit stack: a chain of symbols may be as
 // long as the text has lines.
-Failure Lexer::expand(uint32_t index, int line) {
+Failure Lexer::expand(uint32_t index, int line, int column) {
   std::vector<Frame>& stack = expansion_stack_;
   stack.assign({{index, 0}});
   definitions_[index].expanding = true;
@@ -103,24 +107,24 @@ Failure Lexer::expand(uint32_t index, int line) {
       continue;
     }
     Piece& piece = pieces_[definition.first_piece + frame.next_piece++];
-    if (Failure failure = count_word(line)) return fail(*failure);
+    if (Failure failure = count_word(line, column)) return fail(*failure);
     uint32_t inner_index = symbol_of(piece);
     if (inner_index == kNoSymbol) {
-      words_.push_back({piece.span, line});
+      words_.push_back({piece.span, line, column});
       continue;
     }
     Definition& inner = definitions_[inner_index];
-    if (inner.expanding) return fail(Error(quoted(view(inner.name)) + ": symbol refers to itself", line));
+    if (inner.expanding) return fail(Error(quoted(view(inner.name)) + ": symbol refers to itself", line, column));
     inner.expanding = true;
     stack.push_back({inner_index, 0});
   }
   return std::nullopt;
 }
 
-Failure Lexer::append_line(std::string_view text, int line) {
+Failure Lexer::append_line(std::string_view text, int line, int column) {
   Failure failure;
-  split(text, [&](size_t size) {
-    failure = append_tail(size, line);
+  split(text, [&](size_t size, size_t begin) {
+    failure = append_tail(size, line, column + static_cast<int>(begin));
     return !failure;
   });
   return failure;
@@ -132,7 +136,7 @@ bool Lexer::define(std::string_view name, std::string_view value) {
   }
   arena_.append(name);
   Definition definition{tail(name.size()), static_cast<uint32_t>(pieces_.size())};
-  split(value, [&](size_t size) {
+  split(value, [&](size_t size, size_t) {
     pieces_.push_back({tail(size)});
     return true;
   });

@@ -40,12 +40,16 @@ class Lexer {
   std::string_view operator[](size_t index) const;
   // The line the word at index came from; index must be below the size.
   int line(size_t index) const { return words_.at(index).line; }
+  // The column its first byte stood at, from 1; a symbol's words stand
+  // where the symbol's name did.
+  int column(size_t index) const { return words_.at(index).column; }
 
   // Splits text into words at kDelimiters, honouring double-quoted texts and
   // backslash escapes, and appends each, or the words that replace it when
-  // it names a symbol, with the given line. Fails when a symbol's expansion
-  // leads back to that symbol or the words exceed kMaxWords.
-  Failure append_line(std::string_view text, int line);
+  // it names a symbol, with the given line; text begins at the given
+  // column of it. Fails when a symbol's expansion leads back to that symbol
+  // or the words exceed kMaxWords.
+  Failure append_line(std::string_view text, int line, int column = 1);
   // Records a symbol whose value is split into words as a line is. A name
   // that is already defined is refused and keeps its first value.
   bool define(std::string_view name, std::string_view value);
@@ -58,6 +62,7 @@ class Lexer {
   struct Word {
     Span span;
     int line = 0;
+    int column = 0;
   };
   // A word of a symbol's value. Whether it names a symbol is looked up once
   // per change of the symbols, not at every use.
@@ -89,9 +94,9 @@ class Lexer {
   bool split(std::string_view text, Emit emit);
   const Definition* find(std::string_view name) const;
   uint32_t symbol_of(Piece& piece);
-  Failure count_word(int line);
-  Failure append_tail(size_t size, int line);
-  Failure expand(uint32_t index, int line);
+  Failure count_word(int line, int column);
+  Failure append_tail(size_t size, int line, int column);
+  Failure expand(uint32_t index, int line, int column);
 
   std::string arena_;
   std::vector<Word> words_;

@@ -1,6 +1,7 @@
 #include "config/lexer.h"
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <string>
 #include <vector>
@@ -131,11 +132,44 @@ TEST_F(LexerTest, SymbolLeadingBackToItselfIsRefused) {
 
 std::string Symbol(char letter, int number) { return letter + std::to_string(number); }
 
-TEST_F(LexerTest, LongChainExpandsWithoutDeepRecursion) {
-  constexpr int kChain = 1000000;
-  Define("S0", "end");
-  for (int i = 1; i <= kChain; ++i) Define(Symbol('S', i), Symbol('S', i - 1));
-  EXPECT_EQ(Append(Symbol('S', kChain)), (Words{"end"}));
+// Runs work on a thread whose stack is small enough that expanding a chain
+// by recursion would overflow it, so that a short chain proves the point.
+void OnSmallStack(void (*work)(void*), void* argument) {
+  struct Call {
+    void (*work)(void*);
+    void* argument;
+  } call{work, argument};
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 256 * 1024), 0);
+  pthread_t thread;
+  auto run = [](void* data) -> void* {
+    const auto* given = static_cast<Call*>(data);
+    given->work(given->argument);
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attributes, run, &call), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+TEST(LexerChain, ExpandsWithoutDeepRecursion) {
+  // Even 16-byte frames would need 800 KiB for this chain.
+  constexpr int kChain = 50000;
+  struct Chain {
+    Lexer lexer;
+    Failure failure;
+  } chain;
+  ASSERT_TRUE(chain.lexer.define("S0", "end"));
+  for (int i = 1; i <= kChain; ++i) ASSERT_TRUE(chain.lexer.define(Symbol('S', i), Symbol('S', i - 1)));
+  auto expand = [](void* data) {
+    auto* expanding = static_cast<Chain*>(data);
+    expanding->failure = expanding->lexer.append_line(Symbol('S', kChain), 1);
+  };
+  OnSmallStack(expand, &chain);
+  ASSERT_FALSE(chain.failure) << chain.failure->located();
+  ASSERT_EQ(chain.lexer.size(), 1U);
+  EXPECT_EQ(chain.lexer[0], "end");
 }
 
 TEST_F(LexerTest, ExponentialExpansionIsCut) {

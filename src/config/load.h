@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config.h"
@@ -28,8 +29,14 @@ struct LoadedConfig {
 // The warnings, then what the device has no room for: what --strict refuses.
 std::vector<Diagnostic> all_findings(const LoadedConfig& loaded);
 
+// Names the findings that have a line (and those that come with them) as of
+// the file name: "-" is standard input, "<stdin>". An empty name leaves them
+// named by their line alone.
+void name_lines(std::string_view name, std::span<Diagnostic> findings);
+
 // A configuration as text or as its image; a file of another kind, named
 // name ("-" for standard input), is refused with the command that takes it.
+// The findings of a text are named by name_lines.
 Result<LoadedConfig> load_configuration(const std::string& name, std::span<const uint8_t> bytes);
 
 // The text a configuration is edited as: a text as it stands, mistakes and

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/image.h"
@@ -65,13 +66,27 @@ TEST(Load, WhatTheDeviceCannotHoldIsTold) {
                                                                  " bytes of SRAM; the device has 16384"});
 }
 
-TEST(Load, RefusalsNameTheirPlace) {
-  Result<LoadedConfig> text = load_configuration("studio.conf", bytes_of("screen\n bogus\n"));
-  ASSERT_FALSE(text);
-  EXPECT_EQ(text.error().line, 2);
-  Result<LoadedConfig> image = load_configuration("studio.conf", std::vector<uint8_t>{0x56, 0x4C});
+// A text's findings name the file, standard input as "<stdin>", and their
+// line and column, as editors read them; an image's its byte.
+TEST(Load, FindingsNameTheirPlace) {
+  const std::string bogus_text = "screen\n bogus\n write 0 60 \"HI\"\n";
+  const std::span<const uint8_t> bogus = bytes_of(bogus_text);
+  for (const auto& [name, expected] : {std::pair<std::string, std::string>{"studio.conf", "studio.conf:2:2: "},
+                                       {"-", "<stdin>:2:2: "},
+                                       {"", ""}}) {
+    Result<LoadedConfig> text = load_configuration(name, bogus);
+    ASSERT_FALSE(text);
+    EXPECT_EQ(error_lines(text.error()),
+              expected + (name.empty() ? "error: line 2: " : "error: ") +
+                  "'bogus': unknown keyword\n");
+  }
+  Result<LoadedConfig> warned = load_configuration("a.conf", bytes_of("screen\n write 0 60 \"HI\"\n"));
+  ASSERT_TRUE(warned);
+  EXPECT_EQ(warning_line(warned->warnings.at(0)), "a.conf:2:2: warning: write starts at column 60; a row ends at column 51\n");
+  Result<LoadedConfig> image = load_configuration("a.bin", std::vector<uint8_t>{0x56, 0x4C});
   ASSERT_FALSE(image);
   EXPECT_TRUE(image.error().byte);
+  EXPECT_TRUE(error_lines(image.error()).starts_with("error: configuration image: byte ")) << error_lines(image.error());
 }
 
 // What an editor opens: a text as it stands, mistakes and all; an image as

@@ -19,6 +19,8 @@ constexpr size_t kMaxInputBytes = size_t{1} << 30;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The image gives a text's length, and a clear's width, one byte.
 constexpr size_t kMaxTextBytes = 255;
+// Beyond these a run's messages bury more than they tell.
+constexpr size_t kMostErrors = 20;
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -29,11 +31,18 @@ int digit_value(char c) {
 
 
 // Interprets one text: first every line becomes words of one list, then the
-// words are read as statements.
+// words are read as statements. After an error it goes on where what
+// follows can still be read as the text means it, so that one run tells
+// every mistake.
 class Parser {
  public:
   Result<Config> parse(std::string_view text, std::vector<Warning>& warnings) {
-    if (!read_lines(text) || !interpret() || !check_control_screens()) return error_;
+    // A line refused while reading leaves words out, which would make the
+    // statements after it wrong in ways the text is not.
+    read_lines(text);
+    if (words_complete_ && interpret()) check_control_screens();
+    if (more_errors_) errors_.emplace_back("stopped after " + std::to_string(kMostErrors) + " errors; there are more");
+    if (Failure failure = refusal(errors_)) return *failure;
     warnings = std::move(warnings_);
     return std::move(config_);
   }
@@ -44,21 +53,25 @@ class Parser {
     size_t word;
   };
 
-  bool read_lines(std::string_view text);
+  void read_lines(std::string_view text);
+  // Whether the reading goes on after the line.
   bool read_line(std::string_view line, int number);
-  // A line with an "=" outside quotes: the name before the first such "=",
-  // the value after it.
-  bool define(std::string_view line, size_t equals, int number);
+  // A line with an "=" outside quotes, beginning at column: the name before
+  // the first such "=", the value after it.
+  void define(std::string_view line, size_t equals, int number, int column);
 
   bool interpret();
+  bool parse_statement();
+  bool skip_statement();
   void parse_timeout();
   bool parse_control(size_t keyword);
   bool parse_screen(size_t keyword);
   bool parse_sample(size_t keyword);
+  bool parse_sample_lists(Sample& sample);
   bool parse_command(ScreenCommandList& list);
   bool set_text(ScreenCommand& command, std::string_view text);
   bool check_pin(uint8_t pin);
-  bool check_control_screens();
+  void check_control_screens();
 
   std::string_view word() const { return words_[i_]; }
   // The number word at i_ as the image stores it: cut to 8 bits, which is
@@ -68,16 +81,31 @@ class Parser {
     if (!whole) return std::nullopt;
     uint8_t cut = static_cast<uint8_t>(*whole & 0xFF);
     if (cut != *whole) {
-      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_));
+      warnings_.emplace_back(quoted(word()) + " is cut to 8 bits and becomes " + std::to_string(cut), line_of(i_),
+                             column_of(i_));
     }
     return cut;
   }
   // A bare word right after a write without a text, on its line, is most
-  // likely the text.
+  // likely the text. A number or a text where a statement ended reads as a
+  // value the statement should have taken: the message says what could
+  // stand there.
   std::string unknown_keyword() const {
     std::string message = quoted(word()) + ": unknown keyword";
-    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) message += " (a text to write goes in double quotes: " + double_quoted(word()) + ")";
+    if (i_ == after_textless_write_ && line_of(i_) == line_of(i_ - 1)) {
+      return message + " (a text to write goes in double quotes: " + double_quoted(word()) + ")";
+    }
+    if (i_ == after_text_ && parse_text(word())) return message + " (a write takes one text)";
+    if (parse_text(word()) || parse_whole_number(word(), 0)) return message + " (expected " + expected() + ")";
     return message;
+  }
+  std::string expected() const {
+    constexpr std::string_view kStatements = "screen, sample, control or timeout";
+    const std::string statements(kStatements);
+    if (last_statement_ == Keyword::kScreen) return "write, clear, " + statements;
+    if (last_statement_ == Keyword::kSample) return "when, write, clear, " + statements;
+    if (last_statement_ == Keyword::kControl) return "a screen number, " + statements;
+    return statements;
   }
   bool at_command() const {
     std::optional<Keyword> keyword = parse_keyword(word());
@@ -85,13 +113,26 @@ class Parser {
   }
   // The line of a word; past the end, the text's last line.
   int line_of(size_t word) const { return word < words_.size() ? words_.line(word) : last_line_; }
+  // The column of a word; past the end, none.
+  int column_of(size_t word) const { return word < words_.size() ? words_.column(word) : 0; }
 
+  // Records the error; false, for the caller to stop what it was reading.
   bool fail(Error error) {
-    error_ = std::move(error);
+    if (errors_.size() < kMostErrors) {
+      errors_.push_back(std::move(error));
+    } else {
+      more_errors_ = true;
+    }
     return false;
   }
-  bool fail_at_line(int line, std::string message) { return fail(Error(std::move(message), line)); }
-  bool fail_at_word(size_t word, std::string message) { return fail_at_line(line_of(word), std::move(message)); }
+  // Whether an error beyond those told was found, which ends the parse.
+  bool full() const { return more_errors_; }
+  bool fail_at_line(int line, std::string message, int column = 0) {
+    return fail(Error(std::move(message), line, column));
+  }
+  bool fail_at_word(size_t word, std::string message) {
+    return fail_at_line(line_of(word), std::move(message), column_of(word));
+  }
   // Refuses the entry that would be a list's 256th, at the given word.
   bool room(size_t size, size_t word, const char* what) {
     if (size < kMaxEntries) return true;
@@ -99,11 +140,19 @@ class Parser {
   }
 
   Config config_;
-  Error error_;
+  std::vector<Error> errors_;
+  bool more_errors_ = false;
   std::vector<Warning> warnings_;
   Lexer words_;
+  bool words_complete_ = true;  // no line was left out of the words
   size_t i_ = 0;  // the word being interpreted
   size_t after_textless_write_ = std::string_view::npos;
+  size_t after_text_ = std::string_view::npos;
+  std::optional<Keyword> last_statement_;
+  // After an error in a screen or a sample, the commands and conditions
+  // that follow are still its own: read, into a sample of every pin so that
+  // any condition fits, and dropped.
+  bool in_failed_list_ = false;
   int last_line_ = 0;
   // Pooled texts by content; the keys view the word list, which no longer
   // changes once the words are interpreted.
@@ -112,9 +161,11 @@ class Parser {
   std::vector<ControlScreen> control_screens_;
 };
 
-bool Parser::read_lines(std::string_view text) {
+void Parser::read_lines(std::string_view text) {
   if (text.size() > kMaxInputBytes) {
-    return fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
+    words_complete_ = false;
+    fail(Error("text longer than " + std::to_string(kMaxInputBytes) + " bytes"));
+    return;
   }
   // Some Windows editors begin UTF-8 text with a byte-order mark.
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
@@ -122,23 +173,30 @@ bool Parser::read_lines(std::string_view text) {
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    if (!read_line(text.substr(start, end - start), ++last_line_)) return false;
+    if (!read_line(text.substr(start, end - start), ++last_line_) || full()) return;
     start = end + 1;
   }
-  return true;
 }
 
 // Cuts the comment and the line end, then records a definition or appends
 // the line's words.
 bool Parser::read_line(std::string_view line, int number) {
-  if (line.find('\0') != std::string_view::npos) return fail_at_line(number, "NUL byte in text");
+  if (size_t nul = line.find('\0'); nul != std::string_view::npos) {
+    words_complete_ = false;
+    fail_at_line(number, "NUL byte in text", static_cast<int>(nul) + 1);
+    return true;
+  }
   // Old Mac line ends would hide what follows them in a comment or a word:
   // refused wherever they are, rather than read as less than the text
   // says. In a quoted text a carriage return is a byte of the text.
   std::string_view without_line_end = line.substr(0, line.size() - (line.ends_with('\r') ? 1 : 0));
-  if (find_outside_quotes(without_line_end, '\r') != std::string_view::npos) {
-    return fail_at_line(number, "a carriage return without a line feed (old Mac line ends); save the text with "
-                                "Unix or Windows line ends");
+  if (size_t cr = find_outside_quotes(without_line_end, '\r'); cr != std::string_view::npos) {
+    words_complete_ = false;
+    fail_at_line(number,
+                 "a carriage return without a line feed (old Mac line ends); save the text with "
+                 "Unix or Windows line ends",
+                 static_cast<int>(cr) + 1);
+    return true;
   }
   size_t start = line.find_first_not_of(" \t");
   if (start == std::string_view::npos) return true;
@@ -155,51 +213,74 @@ bool Parser::read_line(std::string_view line, int number) {
     warnings_.emplace_back("a quoted text has no closing quote; it runs to the end of the line", number);
   }
   if (size_t equals = find_outside_quotes(line, '='); equals != std::string_view::npos) {
-    return define(line, equals, number);
+    define(line, equals, number, static_cast<int>(start) + 1);
+    return true;
   }
-  if (Failure failure = words_.append_line(line, number)) return fail(*failure);
+  if (Failure failure = words_.append_line(line, number, static_cast<int>(start) + 1)) {
+    // The words may stop anywhere in the line, and the rest of the text
+    // would be read against them: this ends the reading.
+    words_complete_ = false;
+    fail(*failure);
+    return false;
+  }
   return true;
 }
 
-bool Parser::define(std::string_view line, size_t equals, int number) {
+void Parser::define(std::string_view line, size_t equals, int number, int column) {
   std::string_view name = line.substr(0, line.find_first_of(" \t="));
   std::string_view value = trim(line.substr(equals + 1));
-  if (!words_.define(name, value)) {
-    return fail_at_line(number, quoted(name) + ": symbol already defined");
+  if (!words_.define(name, value)) fail_at_line(number, quoted(name) + ": symbol already defined", column);
+}
+
+// Whether there is room for more errors once every word is read.
+bool Parser::interpret() {
+  while (i_ < words_.size()) {
+    const size_t start = i_;
+    if (parse_statement()) continue;
+    if (full()) return false;
+    // A keyword ends any statement, so the next one begins the next; so
+    // does, most likely, a word that begins a line and is no value.
+    const int line = line_of(start);
+    for (i_ = std::max(i_, start + 1); i_ < words_.size() && !parse_keyword(word()); ++i_) {
+      const bool begins_line = line_of(i_) != line && line_of(i_) != line_of(i_ - 1);
+      if (begins_line && !parse_text(word()) && !parse_whole_number(word(), 0)) break;
+    }
+    in_failed_list_ = last_statement_ == Keyword::kScreen || last_statement_ == Keyword::kSample;
   }
   return true;
 }
 
-bool Parser::interpret() {
-  while (i_ < words_.size()) {
-    size_t keyword_word = i_;
-    std::optional<Keyword> keyword = parse_keyword(word());
-    if (!keyword) return fail_at_word(i_, unknown_keyword());
-    ++i_;
-    bool ok = true;
-    switch (*keyword) {
-      case Keyword::kTimeout:
-        parse_timeout();
-        break;
-      case Keyword::kControl:
-        ok = parse_control(keyword_word);
-        break;
-      case Keyword::kScreen:
-        ok = parse_screen(keyword_word);
-        break;
-      case Keyword::kSample:
-        ok = parse_sample(keyword_word);
-        break;
-      case Keyword::kWrite:
-      case Keyword::kClear:
-        ok = fail_at_word(keyword_word, "command specified before any screens");
-        break;
-      case Keyword::kWhen:
-        // Outside a sample it selects nothing; the next word begins the next
-        // statement.
-        break;
-    }
-    if (!ok) return false;
+bool Parser::parse_statement() {
+  const size_t keyword_word = i_;
+  std::optional<Keyword> keyword = parse_keyword(word());
+  if (!keyword) return fail_at_word(i_, unknown_keyword());
+  ++i_;
+  if (*keyword != Keyword::kWrite && *keyword != Keyword::kClear && *keyword != Keyword::kWhen) {
+    last_statement_ = keyword;
+    in_failed_list_ = false;
+  }
+  switch (*keyword) {
+    case Keyword::kTimeout:
+      parse_timeout();
+      return true;
+    case Keyword::kControl:
+      return parse_control(keyword_word);
+    case Keyword::kScreen:
+      return parse_screen(keyword_word);
+    case Keyword::kSample:
+      return parse_sample(keyword_word);
+    case Keyword::kWrite:
+    case Keyword::kClear:
+    case Keyword::kWhen:
+      if (in_failed_list_) {
+        i_ = keyword_word;
+        Sample dropped(std::vector<uint8_t>(kMaxSamplePins, 0));
+        return parse_sample_lists(dropped);
+      }
+      // Outside a sample a when selects nothing; the next word begins the
+      // next statement.
+      if (*keyword == Keyword::kWhen) return true;
+      return fail_at_word(keyword_word, "command specified before any screens");
   }
   return true;
 }
@@ -259,7 +340,11 @@ bool Parser::parse_sample(size_t keyword) {
     pins.push_back(*pin);
     ++i_;
   }
-  Sample& sample = screen.samples.emplace_back(std::move(pins));
+  return parse_sample_lists(screen.samples.emplace_back(std::move(pins)));
+}
+
+// Reads conditions and commands into the sample's lists, from the first.
+bool Parser::parse_sample_lists(Sample& sample) {
   ScreenCommandList* current = &sample.command_lists.front();
   while (std::optional<Keyword> next = parse_keyword(word())) {
     if (*next == Keyword::kWhen) {
@@ -288,6 +373,7 @@ bool Parser::parse_command(ScreenCommandList& list) {
   if (!room(list.commands.size(), i_, "commands in one list")) return false;
   ScreenCommand command;
   command.line = line_of(i_);
+  command.column = column_of(i_);
   command.action = parse_keyword(word()) == Keyword::kWrite ? kWrite : kClear;
   ++i_;
   if (std::optional<uint8_t> row = number(0)) {
@@ -303,7 +389,7 @@ bool Parser::parse_command(ScreenCommandList& list) {
   }
   if (std::optional<std::string_view> text = parse_text(word())) {
     if (!set_text(command, *text)) return false;
-    ++i_;
+    after_text_ = ++i_;
   } else if (std::optional<uint8_t> len = number(0)) {
     command.len = *len;
     ++i_;
@@ -344,19 +430,17 @@ bool Parser::check_pin(uint8_t pin) {
 
 // Controls may name screens of later statements, so their screens are
 // checked once every screen is known.
-bool Parser::check_control_screens() {
+void Parser::check_control_screens() {
   std::array<size_t, 256> drivers{};
   for (const ControlScreen& named : control_screens_) {
+    if (full()) return;
     if (named.screen >= config_.screens.size()) {
-      return fail_at_word(named.word, quoted(words_[named.word]) + ": no screen " +
-                                        std::to_string(named.screen) + " (" +
-                                        std::to_string(config_.screens.size()) + " defined)");
-    }
-    if (++drivers[named.screen] > kMaxEntries) {
-      return fail_at_word(named.word, "more than " + std::to_string(kMaxEntries) + " controls driving one screen");
+      fail_at_word(named.word, quoted(words_[named.word]) + ": no screen " + std::to_string(named.screen) + " (" +
+                                   std::to_string(config_.screens.size()) + " defined)");
+    } else if (++drivers[named.screen] == kMaxEntries + 1) {
+      fail_at_word(named.word, "more than " + std::to_string(kMaxEntries) + " controls driving one screen");
     }
   }
-  return true;
 }
 
 }  // namespace

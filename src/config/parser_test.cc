@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "config/load.h"
 #include "config/printer.h"
 #include "test_support.h"
 
 namespace vl {
 namespace {
+
+constexpr std::string_view kExpectedAfterScreen = " (expected write, clear, screen, sample, control or timeout)";
 
 class ParserTest : public testing::Test {
  protected:
@@ -108,8 +111,8 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
     std::string_view error;
   };
   const Case cases[] = {
-      {"screens 2", "line 1: '2': unknown keyword"},
-      {"screen\n\n\"hello there\"", "line 3: '\"hello there': unknown keyword"},
+      {"screens 2", "line 1: '2': unknown keyword (expected write, clear, screen, sample, control or timeout)"},
+      {"screen\n\n\"hello there\"", "line 3: '\"hello there': unknown keyword (expected write, clear, screen, sample, control or timeout)"},
       {"screen\n  write 1 2\n\n  bogus", "line 4: 'bogus': unknown keyword"},
       {"Screen", "line 1: 'Screen': unknown keyword"},
       {"\n\nsample 1", "line 3: sample specified before any screens"},
@@ -147,7 +150,7 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       {"screen write 0 0 \"a#b\" # c", "line 1: '#': unknown keyword"},
       {"screen write 0 0 \"a\\\"b\" # c", "line 1: '#': unknown keyword"},
       // An "=" outside quotes makes a definition, also after a quoted one.
-      {"screen\nwrite 0 0 \"x=y\" = 1\nwrite 1", "line 3: '1': unknown keyword"},
+      {"screen\nwrite 0 0 \"x=y\" = 1\nwrite 1", "line 3: '1': unknown keyword (expected write, clear, screen, sample, control or timeout)"},
       {"\n\xEF\xBB\xBFscreen", "line 2: '\xEF\xBB\xBFscreen': unknown keyword"},
       // A carriage return without a line feed, anywhere: old Mac line ends
       // would make lines vanish into comments.
@@ -166,6 +169,57 @@ TEST_F(ParserTest, ErrorsOfTheLanguage) {
       {"screen\n#" + std::string(100000, 'x') + "\n\nbogus", "line 4: 'bogus': unknown keyword"},
   };
   for (const Case& c : cases) EXPECT_EQ(Error(c.text), c.error) << c.text.substr(0, 80);
+}
+
+// What a run prints for a text: every error it can tell, each as
+// FILE:LINE:COLUMN, where an editor jumps to the word.
+TEST_F(ParserTest, EveryErrorWhereAnEditorFindsIt) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string printed;
+  };
+  std::string twenty;
+  for (int line = 1; line <= 20; ++line) twenty += "s.conf:" + std::to_string(line) + ":1: error: 'bogus': unknown keyword\n";
+  const Case cases[] = {
+      // After an error in a screen its commands are still its own.
+      {"screen\n  wrte 0 0 \"A\"\n  write 1 0 \"B\"\n  write 40 0 \"C\"\n",
+       "s.conf:2:3: error: 'wrte': unknown keyword\ns.conf:4:9: error: '40': row out of range (0 to 29)\n"},
+      {"screen\nsample 0 30\n when 1 write 0 0 \"x\"\n when 11 clear 1 0 3\nscreen 0\n",
+       "s.conf:2:10: error: '30': pin out of range (0 to 23)\n"
+       "s.conf:5:8: error: '0': unknown keyword" + std::string(kExpectedAfterScreen) + "\n"},
+      // What could stand where a statement ended.
+      {"screen\ncontrol 5 screen 0\n", "s.conf:2:18: error: '0': unknown keyword" + std::string(kExpectedAfterScreen) + "\n"},
+      {"screen\nwrite 0 0 \"A\" \"B\"\n", "s.conf:2:15: error: '\"B': unknown keyword (a write takes one text)\n"},
+      {"screen\ncontrol 1 0 \"x\"\n",
+       "s.conf:2:13: error: '\"x': unknown keyword (expected a screen number, screen, sample, control or timeout)\n"},
+      // A symbol's words stand where its name does.
+      {"S = bogus\nscreen\n\tS\n", "s.conf:3:2: error: 'bogus': unknown keyword\n"},
+      // After a control a command is an error each time.
+      {"screen\ncontrol 1 0\nwrite 0 0\n clear 0 0\n",
+       "s.conf:3:1: error: command specified before any screens\ns.conf:4:2: error: command specified before any screens\n"},
+      // Every screen a control names beyond those defined.
+      {"control 1 3\ncontrol 2 manual 4\n",
+       "s.conf:1:11: error: '3': no screen 3 (0 defined)\ns.conf:2:18: error: '4': no screen 4 (0 defined)\n"},
+      // A value on the next line still belongs to the statement; another
+      // word there begins the next.
+      {"screen\ncontrol 30 0\n  1\nbogus 1\n",
+       "s.conf:2:9: error: '30': pin out of range (0 to 23)\ns.conf:4:1: error: 'bogus': unknown keyword\n"},
+      // Lines refused as they are read are all told; the statements are
+      // not read then, since words are missing from them.
+      {"screen\n\0\nA = 1\n A = 2\nbogus\n"s,
+       "s.conf:2:1: error: NUL byte in text\ns.conf:4:2: error: 'A': symbol already defined\n"},
+      {"screen\nwrite 0\r1\n", "s.conf:2:8: error: a carriage return without a line feed (old Mac line ends); save the text "
+                               "with Unix or Windows line ends\n"},
+      // No more than twenty, and a last line when there were more.
+      {Repeat("bogus", 20), twenty},
+      {Repeat("bogus", 21), twenty + "error: stopped after 20 errors; there are more\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(Parse(c.text)) << c.text;
+    name_lines("s.conf", std::span(&error_, 1));
+    EXPECT_EQ(error_lines(error_), c.printed) << c.text;
+  }
 }
 
 TEST_F(ParserTest, ValuesTheModelCannotHold) {

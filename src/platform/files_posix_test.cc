@@ -112,7 +112,7 @@ TEST_F(FilesTest, ReadFailuresNameTheFile) {
     Result<std::vector<uint8_t>> data = read_file(c.name);
     ASSERT_FALSE(data);
     EXPECT_EQ(data.error().message, c.message);
-    EXPECT_TRUE(data.error().file_error);
+    EXPECT_TRUE(data.error().bare);
   }
 }
 
@@ -138,7 +138,7 @@ TEST_F(FilesTest, ReadRegularFileRefusesOtherKindsWithoutWaiting) {
     Result<std::vector<uint8_t>> data = read_regular_file(c.name);
     ASSERT_FALSE(data);
     EXPECT_EQ(data.error().message, c.message);
-    EXPECT_TRUE(data.error().file_error);
+    EXPECT_TRUE(data.error().bare);
   }
 }
 

@@ -137,15 +137,17 @@ std::string controls_json(const PageContent& content) {
          });
 }
 
-// A finding as printed, with the line it names (0 for none), which the
-// page marks.
-std::string problem_json(const Diagnostic& finding, std::string_view prefix) {
-  return "{\"line\":" + number(finding.line) + ",\"text\":" + json_string(std::string(prefix) + finding.located()) + "}";
+// A finding as printed but for the file, which the page shows alone, with
+// the line and column it names (0 for none), which the page marks and takes
+// the caret to.
+std::string problem_json(const Diagnostic& finding, std::string_view kind) {
+  return "{\"line\":" + number(finding.line) + ",\"column\":" + number(finding.column) +
+         ",\"text\":" + json_string(std::string(kind) + ": " + finding.located()) + "}";
 }
 
 std::string problems_json(const PageContent& content) {
-  return "\"errors\":" + json_array(content.errors, [](const Error& e) { return problem_json(e, "error: "); }) +
-         ",\"warnings\":" + json_array(content.warnings, [](const Warning& w) { return problem_json(w, "warning: "); });
+  return "\"errors\":" + json_array(content.errors, [](const Error& e) { return problem_json(e, "error"); }) +
+         ",\"warnings\":" + json_array(content.warnings, [](const Warning& w) { return problem_json(w, "warning"); });
 }
 
 // Everything the page draws from, but its name: what tells one state of a

@@ -213,8 +213,8 @@ const std::string_view kPageScript = R"js("use strict";
     const items = [...data.errors.map(p => ["error", p]), ...data.warnings.map(p => ["warning", p])];
     if (items.length === 0) return;
     section.append(element("h2", {}, data.errors.length ? "Errors" : "Warnings"),
-                   element("ul", {class: "problems"}, ...items.map(([kind, {line, text}]) =>
-                     element("li", {class: kind, "data-line": line}, text))));
+                   element("ul", {class: "problems"}, ...items.map(([kind, {line, column, text}]) =>
+                     element("li", {class: kind, "data-line": line, "data-column": column}, text))));
   }
 
   function memory() {

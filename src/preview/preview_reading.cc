@@ -25,7 +25,11 @@ PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t
   PreviewReading reading;
   Result<LoadedConfig> loaded = load_for_preview(name, bytes);
   if (!loaded) {
-    reading.errors.push_back(loaded.error());
+    // Listed one by one, each marking its own line.
+    Error first = loaded.error();
+    reading.errors.push_back(first);
+    reading.errors.back().also.clear();
+    reading.errors.insert(reading.errors.end(), first.also.begin(), first.also.end());
     return reading;
   }
   reading.sram_bytes = loaded->memory.sram;

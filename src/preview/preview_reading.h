@@ -29,7 +29,8 @@ struct PreviewReading {
   size_t image_bytes = 0;
 };
 
-// The screens --screen and --when choose.
+// The screens --screen and --when choose; the findings named as of the
+// file name, as the terminal prints them (a page words them by line alone).
 PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t> bytes,
                                 const PreviewOptions& options);
 

@@ -34,25 +34,48 @@
     return "";
   }
 
-  // A line as spans: texts in quotes (a "#" in one is part of it), a
-  // comment to the line's end, words and the "=" of a definition.
-  function paintLine(line, defined) {
-    let html = "";
-    for (const [token, text, comment, word] of line.matchAll(/("[^"]*"?)|(#.*)|([^\s"#=]+)|\s+|=/g)) {
-      const kind = text ? "string" : comment ? "comment" : word ? wordClass(word, defined) : token === "=" ? "symbol" : "";
-      html += kind ? `<span class="${kind}">${escaped(token)}</span>` : escaped(token);
+  // Where in a line (in UTF-16 units, as strings count) the byte column of
+  // a finding falls: the tool counts bytes of UTF-8, as editors do.
+  function atColumn(line, column) {
+    let at = 0, bytes = 0;
+    for (const character of line) {
+      if (!(bytes < column - 1)) break;
+      bytes += new TextEncoder().encode(character).length;
+      at += character.length;
     }
-    return html;
+    return at;
   }
 
-  // The findings by line: the worse kind and every message.
+  // A finding's mark on the word it names, with its messages on hover.
+  const marked = (kind, texts, html) => `<span class="${kind} at" title="${escaped(texts.join("\n"))}">${html}</span>`;
+
+  // A line as spans: texts in quotes (a "#" in one is part of it), a
+  // comment to the line's end, words and the "=" of a definition; the word
+  // each finding's column names marked, and a finding past the line's end
+  // marked there.
+  function paintLine(line, defined, places) {
+    let html = "";
+    for (const match of line.matchAll(/("[^"]*"?)|(#.*)|([^\s"#=]+)|\s+|=/g)) {
+      const [token, text, comment, word] = match;
+      const kind = text ? "string" : comment ? "comment" : word ? wordClass(word, defined) : token === "=" ? "symbol" : "";
+      const painted = kind ? `<span class="${kind}">${escaped(token)}</span>` : escaped(token);
+      const here = places.filter(place => place.at >= match.index && place.at < match.index + token.length);
+      html += here.length ? marked(worst(here), here.map(place => place.text), painted) : painted;
+    }
+    const after = places.filter(place => place.at >= line.length);
+    return html + (after.length ? marked(worst(after), after.map(place => place.text), " ") : "");
+  }
+
+  const worst = places => (places.some(place => place.kind === "error") ? "error" : "warning");
+
+  // The findings by line: every message, and where its column names a word.
   function marks() {
     const byLine = new Map();
-    const add = kind => ({line, text}) => {
+    const add = kind => ({line, column, text}) => {
       if (line < 1) return;
-      const mark = byLine.get(line) ?? {kind, texts: []};
-      if (kind === "error") mark.kind = kind;
+      const mark = byLine.get(line) ?? {places: [], texts: []};
       mark.texts.push(text);
+      mark.places.push({kind, column, text});
       byLine.set(line, mark);
     };
     findings.errors.forEach(add("error"));
@@ -64,13 +87,25 @@
     const text = source.value, defined = symbols(text), byLine = marks();
     const textLines = text.split("\n");
     highlight.innerHTML = textLines.map((line, k) => {
-      const mark = byLine.get(k + 1), painted = paintLine(line, defined);
-      return mark ? `<span class="${mark.kind}">${painted || " "}</span>` : painted;
+      const mark = byLine.get(k + 1);
+      if (!mark) return paintLine(line, defined, []);
+      const places = mark.places.filter(place => place.column > 0)
+        .map(place => ({...place, at: atColumn(line, place.column)}));
+      return `<span class="${worst(mark.places)}" title="${escaped(mark.texts.join("\n"))}">` +
+        `${paintLine(line, defined, places) || " "}</span>`;
     }).join("\n") + "\n";
     lines.innerHTML = textLines.map((line, k) => {
       const mark = byLine.get(k + 1);
-      return mark ? `<span class="${mark.kind}" title="${escaped(mark.texts.join("\n"))}">${k + 1}</span>` : k + 1;
+      return mark ? `<span class="${worst(mark.places)}" title="${escaped(mark.texts.join("\n"))}">${k + 1}</span>` : k + 1;
     }).join("\n");
+  }
+
+  // The text lies under the field typed into, which takes the pointer: a
+  // finding's message shows on hover as the field's own title.
+  function showFindingAt(event) {
+    const under = document.elementsFromPoint(event.clientX, event.clientY)
+      .find(element => highlight.contains(element) && element.title);
+    source.title = under?.title ?? "";
   }
 
   function showCaret() {
@@ -159,6 +194,7 @@
       timer = setTimeout(redraw, kPause);
     });
     for (const event of ["keyup", "click", "select", "focus"]) source.addEventListener(event, showCaret);
+    source.addEventListener("mousemove", showFindingAt);
     $("new").addEventListener("click", () => {
       if (confirm("Start a new, empty configuration? The text in the editor will be lost.")) replaceText("", "");
     });
@@ -183,11 +219,15 @@
       });
       $("examples").append(button);
     }
-    // A finding listed under the screens takes the caret to its line.
+    // A finding listed under the screens takes the caret to its line, and
+    // to the word it names where it names one.
     $("problems").addEventListener("click", event => {
-      const line = Number(event.target.closest("li")?.dataset.line);
+      const item = event.target.closest("li");
+      const line = Number(item?.dataset.line), column = Number(item?.dataset.column);
       if (!(line > 0)) return;
-      const at = source.value.split("\n").slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0);
+      const textLines = source.value.split("\n");
+      const at = textLines.slice(0, line - 1).reduce((sum, text) => sum + text.length + 1, 0) +
+        atColumn(textLines[line - 1] ?? "", column);
       source.focus();
       source.setSelectionRange(at, at);
       showCaret();

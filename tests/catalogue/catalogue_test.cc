@@ -63,7 +63,12 @@ void expect_untouched(const Workspace& workspace, const Workspace::Snapshot& bef
 struct BadConfiguration {
   std::string name;
   std::string content;
-  std::string error;  // the whole message
+  // The whole message; a text's begins "LINE:COLUMN: ", after the file's name.
+  std::string error;
+
+  std::string error_in(const std::string& file) const {
+    return error.starts_with("error: ") ? error : file + ":" + error;
+  }
 };
 
 void PrintTo(const BadConfiguration& c, std::ostream* os) { *os << c.name; }
@@ -76,7 +81,7 @@ TEST_P(Configuration, ConvertRefusesAndWritesNothing) {
   const Workspace::Snapshot before = workspace.snapshot();
   const RunResult result = workspace.run({"convert", "in", "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, GetParam().error);
+  EXPECT_EQ(result.err, GetParam().error_in("in"));
   EXPECT_EQ(result.out, "");
   expect_untouched(workspace, before);
 }
@@ -96,7 +101,7 @@ TEST_P(Configuration, ConvertInPlaceKeepsTheInput) {
   const Workspace::Snapshot before = workspace.snapshot();
   const RunResult result = workspace.run({"convert", "in", "in"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, GetParam().error);
+  EXPECT_EQ(result.err, GetParam().error_in("in"));
   expect_untouched(workspace, before);
 }
 
@@ -104,7 +109,7 @@ TEST_P(Configuration, ConvertFromStandardInputWritesNothing) {
   Workspace workspace;
   const RunResult result = workspace.run({"convert", "-", "-"}, GetParam().content);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Reading from stdin...\nWriting to stdout...\n" + GetParam().error);
+  EXPECT_EQ(result.err, "Reading from stdin...\nWriting to stdout...\n" + GetParam().error_in("<stdin>"));
   EXPECT_EQ(result.out, "");
 }
 
@@ -114,7 +119,7 @@ TEST_P(Configuration, ConfigureRefusesBeforeTheDevice) {
   const Workspace::Snapshot before = workspace.snapshot();
   const RunResult result = workspace.run({"configure", "in"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "Reading in...\n" + GetParam().error);
+  EXPECT_EQ(result.err, "Reading in...\n" + GetParam().error_in("in"));
   EXPECT_EQ(result.out, "");
   expect_untouched(workspace, before);
 }
@@ -138,62 +143,62 @@ std::vector<BadConfiguration> bad_texts() {
   for (int i = 0; i < 40; ++i) doubling += symbol(i) + " = " + symbol(i + 1) + " " + symbol(i + 1) + "\n";
   return {
       // Lists of 256 entries.
-      {"screens256", repeated("screen\n", 256), "error: line 256: more than 255 screens\n"},
-      {"controls256", "screen\n" + repeated("control 0 0\n", 256), "error: line 257: more than 255 controls\n"},
-      {"texts256", texts256, "error: line 258: more than 255 texts\n"},
-      {"commands256", "screen\n" + repeated("write 0 0 1\n", 256), "error: line 257: more than 255 commands in one list\n"},
+      {"screens256", repeated("screen\n", 256), "256:1: error: more than 255 screens\n"},
+      {"controls256", "screen\n" + repeated("control 0 0\n", 256), "257:1: error: more than 255 controls\n"},
+      {"texts256", texts256, "258:11: error: more than 255 texts\n"},
+      {"commands256", "screen\n" + repeated("write 0 0 1\n", 256), "257:1: error: more than 255 commands in one list\n"},
       {"sample_commands256", "screen\nsample 0\n" + repeated("clear 1\n", 256),
-       "error: line 258: more than 255 commands in one list\n"},
-      {"samples256", "screen\n" + repeated("sample\n", 256), "error: line 257: more than 255 samples in one screen\n"},
+       "258:1: error: more than 255 commands in one list\n"},
+      {"samples256", "screen\n" + repeated("sample\n", 256), "257:1: error: more than 255 samples in one screen\n"},
       {"control_screens256", "screen\ncontrol 0 " + repeated("0 ", 256) + "\n",
-       "error: line 2: more than 255 screens in one control\n"},
+       "2:521: error: more than 255 screens in one control\n"},
       {"drivers256", "screen\ncontrol 0 " + repeated("0 ", 255) + "\ncontrol 1 0\n",
-       "error: line 3: more than 255 controls driving one screen\n"},
+       "3:11: error: more than 255 controls driving one screen\n"},
       // Texts of 256 bytes.
-      {"text256", "screen\nwrite 1 0 \"" + std::string(256, 'x') + "\"\n", "error: line 2: text longer than 255 bytes\n"},
+      {"text256", "screen\nwrite 1 0 \"" + std::string(256, 'x') + "\"\n", "2:11: error: text longer than 255 bytes\n"},
       {"clear256", "screen\n\nwrite 1 0 \"" + std::string(256, ' ') + "\"\n",
-       "error: line 3: clear of more than 255 columns\n"},
+       "3:11: error: clear of more than 255 columns\n"},
       // References beyond every list.
-      {"control_pin24", "screen\ncontrol 24 0\n", "error: line 2: '24': pin out of range (0 to 23)\n"},
-      {"sample_pin24", "screen\nsample 3 24\n", "error: line 2: '24': pin out of range (0 to 23)\n"},
-      {"pin_wraps_to_24", "screen\nsample 280\n", "error: line 2: '280': pin out of range (0 to 23)\n"},
-      {"row30", "screen\n  write 30 0 \"x\"\n", "error: line 2: '30': row out of range (0 to 29)\n"},
-      {"screen_beyond", "control 1 manual 0\n\ncontrol 2 1\nscreen\n", "error: line 3: '1': no screen 1 (1 defined)\n"},
-      {"screen_without_screens", "control 1 0\n", "error: line 1: '0': no screen 0 (0 defined)\n"},
+      {"control_pin24", "screen\ncontrol 24 0\n", "2:9: error: '24': pin out of range (0 to 23)\n"},
+      {"sample_pin24", "screen\nsample 3 24\n", "2:10: error: '24': pin out of range (0 to 23)\n"},
+      {"pin_wraps_to_24", "screen\nsample 280\n", "2:8: error: '280': pin out of range (0 to 23)\n"},
+      {"row30", "screen\n  write 30 0 \"x\"\n", "2:9: error: '30': row out of range (0 to 29)\n"},
+      {"screen_beyond", "control 1 manual 0\n\ncontrol 2 1\nscreen\n", "3:11: error: '1': no screen 1 (1 defined)\n"},
+      {"screen_without_screens", "control 1 0\n", "1:11: error: '0': no screen 0 (0 defined)\n"},
       {"condition_beyond", "screen\nsample 1 2\nwhen 100\n",
-       "error: line 3: '100': condition out of range (a sample of 2 pins has conditions 00 to 11)\n"},
+       "3:6: error: '100': condition out of range (a sample of 2 pins has conditions 00 to 11)\n"},
       // Samples of 8 pins.
-      {"sample_pins8", "screen\nsample 0 1 2 3\n 4 5 6 7\n", "error: line 3: '7': sample of more than 7 pins\n"},
+      {"sample_pins8", "screen\nsample 0 1 2 3\n 4 5 6 7\n", "3:8: error: '7': sample of more than 7 pins\n"},
       // Symbol chains that lead back to themselves, however long.
-      {"symbol_self", "A = x A\nscreen\nwrite A\n", "error: line 3: 'A': symbol refers to itself\n"},
-      {"symbol_cycle", "A = B\nB = C\nC = A\nscreen\nwrite A\n", "error: line 5: 'A': symbol refers to itself\n"},
-      {"symbol_deep_cycle", deep_cycle + "screen\nwrite S500\n", "error: line 1002: 'S500': symbol refers to itself\n"},
+      {"symbol_self", "A = x A\nscreen\nwrite A\n", "3:7: error: 'A': symbol refers to itself\n"},
+      {"symbol_cycle", "A = B\nB = C\nC = A\nscreen\nwrite A\n", "5:7: error: 'A': symbol refers to itself\n"},
+      {"symbol_deep_cycle", deep_cycle + "screen\nwrite S500\n", "1002:7: error: 'S500': symbol refers to itself\n"},
       {"symbol_doubling", doubling + "S40 = 1\nscreen\nwrite S0\n",
-       "error: line 43: text expands to more than 8388608 words\n"},
-      {"symbol_twice", "A = 1\n\nA = 2\n", "error: line 3: 'A': symbol already defined\n"},
+       "43:7: error: text expands to more than 8388608 words\n"},
+      {"symbol_twice", "A = 1\n\nA = 2\n", "3:1: error: 'A': symbol already defined\n"},
       // NUL bytes and binary noise in text.
-      {"nul_in_text", bytes("screen\nwrite 0 0 \"a\0b\"\n"), "error: line 2: NUL byte in text\n"},
-      {"nul_in_comment", bytes("screen\n# \0\n"), "error: line 2: NUL byte in text\n"},
-      {"noise", bytes("screen\nwrite 0 0 \"ok\"\n\x80\xff\x7f ~\n"), bytes("error: line 3: '\x80\xff\\x7F': unknown keyword\n")},
-      {"noise_without_line_ends", std::string(300, '\xA5'), "error: line 1: '" + std::string(300, '\xA5') + "': unknown keyword\n"},
-      {"lone_magic_byte", "V", "error: line 1: 'V': unknown keyword\n"},
+      {"nul_in_text", bytes("screen\nwrite 0 0 \"a\0b\"\n"), "2:13: error: NUL byte in text\n"},
+      {"nul_in_comment", bytes("screen\n# \0\n"), "2:3: error: NUL byte in text\n"},
+      {"noise", bytes("screen\nwrite 0 0 \"ok\"\n\x80\xff\x7f ~\n"), bytes("3:1: error: '\x80\xff\\x7F': unknown keyword\n")},
+      {"noise_without_line_ends", std::string(300, '\xA5'), "1:1: error: '" + std::string(300, '\xA5') + "': unknown keyword\n"},
+      {"lone_magic_byte", "V", "1:1: error: 'V': unknown keyword\n"},
       // A long line is one line, whatever it holds.
-      {"long_line", "screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"\n", "error: line 2: text longer than 255 bytes\n"},
+      {"long_line", "screen\nwrite 0 0 \"" + std::string(5000, 'y') + "\"\n", "2:11: error: text longer than 255 bytes\n"},
       {"old_mac_line_ends", "screen\rwrite 0 0 \"x\"\r",
-       "error: line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
+       "1:7: error: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
        "Windows line ends\n"},
       {"old_mac_line_end_among_others", "# s\rscreen\r write 0 0 \"HI\"\r\n",
-       "error: line 1: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
+       "1:4: error: a carriage return without a line feed (old Mac line ends); save the text with Unix or "
        "Windows line ends\n"},
       // Statements out of place.
-      {"unknown_keyword", "screen\n\n  frobnicate\n", "error: line 3: 'frobnicate': unknown keyword\n"},
-      {"command_before_screens", "timeout 3\nwrite 0 0 \"x\"\n", "error: line 2: command specified before any screens\n"},
-      {"sample_before_screens", "\nsample 1\n", "error: line 2: sample specified before any screens\n"},
-      {"control_without_pin", "screen\ncontrol\n", "error: line 2: control: no control pin specified\n"},
+      {"unknown_keyword", "screen\n\n  frobnicate\n", "3:3: error: 'frobnicate': unknown keyword\n"},
+      {"command_before_screens", "timeout 3\nwrite 0 0 \"x\"\n", "2:1: error: command specified before any screens\n"},
+      {"sample_before_screens", "\nsample 1\n", "2:1: error: sample specified before any screens\n"},
+      {"control_without_pin", "screen\ncontrol\n", "2:1: error: control: no control pin specified\n"},
       {"when_without_condition", "screen\nsample 1\nwhen 2\n",
-       "error: line 3: when without a condition (binary digits, such as 01)\n"},
+       "3:1: error: when without a condition (binary digits, such as 01)\n"},
       {"text_without_quotes", "screen\nwrite 0 0 A\n",
-       "error: line 2: 'A': unknown keyword (a text to write goes in double quotes: \"A\")\n"},
+       "2:11: error: 'A': unknown keyword (a text to write goes in double quotes: \"A\")\n"},
   };
 }
 

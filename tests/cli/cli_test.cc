@@ -60,7 +60,8 @@ const std::string kBootHelp = test::text_stream(
     "  Options:\n"
     "      -d, --device SPEC  : the device to use: its place on the bus or its serial number (see list)\n"
     "          --wait SECONDS : how long to wait for the device to leave or come back (default 9)\n");
-const std::string kBrokenLine = "error: line 3: 'wirte': unknown keyword\n";
+// The refusal of kBroken read from file.
+std::string broken_line(const std::string& file) { return file + ":3:5: error: 'wirte': unknown keyword\n"; }
 // Windows shows a device without WinUSB bound to it to no program but its
 // own: a device that is not found may be such a one. On Linux, one the user
 // may not open is not found either.
@@ -192,15 +193,15 @@ INSTANTIATE_TEST_SUITE_P(
         // or on the empty bus.
         Case{"select_boot", {"bo"}, 1, "", kNoFirmware}, Case{"select_reset", {"r"}, 1, "", kNoDevice},
         Case{"select_identify", {"id"}, 1, "", kNoDevice},
-        Case{"select_configure", {"conf", "broken.conf"}, 1, "", "Reading broken.conf...\n" + kBrokenLine},
-        Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + kBrokenLine, kBroken},
+        Case{"select_configure", {"conf", "broken.conf"}, 1, "", "Reading broken.conf...\n" + broken_line("broken.conf")},
+        Case{"select_configure_stdin", {"-"}, 1, "", "Reading from stdin...\nReading -...\n" + broken_line("<stdin>"), kBroken},
         // After "--" a name that begins with a dash is a file, not standard input.
-        Case{"select_configure_dash_name", {"--", "-x.conf"}, 1, "", "Reading -x.conf...\n" + kBrokenLine, kText,
+        Case{"select_configure_dash_name", {"--", "-x.conf"}, 1, "", "Reading -x.conf...\n" + broken_line("-x.conf"), kText,
              Output::kCaptured, {{"-x.conf", kBroken}}},
-        Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + kBrokenLine, "", Output::kCaptured,
+        Case{"select_file_first", {"boot"}, 1, "", "Reading boot...\n" + broken_line("boot"), "", Output::kCaptured,
              {{"boot", kBroken}}},
         Case{"select_configure_name_beyond_ascii", {"Bildschirm-äΩ.conf"}, 1, "",
-             "Reading Bildschirm-äΩ.conf...\n" + kBrokenLine, "", Output::kCaptured,
+             "Reading Bildschirm-äΩ.conf...\n" + broken_line("Bildschirm-äΩ.conf"), "", Output::kCaptured,
              {{"Bildschirm-äΩ.conf", kBroken}}},
         Case{"select_update", {"update", "fw.hex"}, 1, "", "fw.hex: No such file or directory\n"},
         Case{"select_font_update", {"font-update", "font.bin"}, 1, "", "font.bin: No such file or directory\n"},
@@ -212,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     FailedConversions, Refused,
     testing::Values(
-        Case{"keeps_output", {"convert", "broken.conf", "example.bin"}, 1, "", kBrokenLine},
-        Case{"writes_nothing", {"convert", "broken.conf", "-"}, 1, "", "Writing to stdout...\n" + kBrokenLine},
+        Case{"keeps_output", {"convert", "broken.conf", "example.bin"}, 1, "", broken_line("broken.conf")},
+        Case{"writes_nothing", {"convert", "broken.conf", "-"}, 1, "", "Writing to stdout...\n" + broken_line("broken.conf")},
         Case{"missing_input", {"convert", "missing.conf", "out.bin"}, 1, "", "missing.conf: No such file or directory\n"},
         Case{"missing_name_beyond_ascii", {"convert", "fehlt-äΩ.conf", "out.bin"}, 1, "",
              "fehlt-äΩ.conf: No such file or directory\n"},
@@ -225,12 +226,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"strict_refuses_a_warning", {"--strict", "convert", "wide.conf", "out.bin"}, 1, "",
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
              "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"
-             "error: line 2: write starts at column 60; a row ends at column 51\n",
+             "wide.conf:2:2: error: write starts at column 60; a row ends at column 51\n",
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}},
         Case{"strict_keeps_the_output", {"--strict", "convert", "wide.conf", "example.bin"}, 1, "",
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
              "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"
-             "error: line 2: write starts at column 60; a row ends at column 51\n",
+             "wide.conf:2:2: error: write starts at column 60; a row ends at column 51\n",
              "", Output::kCaptured, {{"wide.conf", "screen\n write 0 60 \"A\"\n"}}}),
     [](const auto& instance) { return instance.param.name; });
 
@@ -319,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"no_such_list", {"preview", "example.conf", "--when", "0=100"}, 1, "",
              "error: sample 0 of screen 1 has no list when 100 (it has 00 to 11)\n"},
         Case{"bad_option", {"preview", "example.conf", "--scale", "9"}, 1, "", "error: --scale '9': a scale is 1 to 8\n" + kTry},
-        Case{"broken", {"preview", "broken.conf", "--png", "out.png"}, 1, "", kBrokenLine},
+        Case{"broken", {"preview", "broken.conf", "--png", "out.png"}, 1, "", broken_line("broken.conf")},
         Case{"missing_input", {"preview", "missing.conf"}, 1, "", "missing.conf: No such file or directory\n"},
         Case{"font_missing", {"preview", "example.conf", "--png", "out.png", "--font", "font.bin"}, 1, "",
              "font.bin: No such file or directory\n"},
@@ -481,9 +482,11 @@ TEST_F(CommandLine, ConvertKeepsAPrivateOrLargeTextAsItWas) {
         << name;
   }
 
+  // Sparse, so that a text larger than any file the tool reads costs no writing.
   std::string large = kText;
-  large.resize((64 << 20) + 1, '#');
-  workspace_.write("large.conf", large);
+  large.resize((64 << 20) + 1, '\0');
+  workspace_.write("large.conf", kText);
+  fs::resize_file(workspace_.path("large.conf"), large.size());
   expect_run({"convert", "example.bin", "large.conf"}, 0, "",
              "note: kept the previous large.conf as large.conf~\n" + kReport);
   EXPECT_TRUE(workspace_.read("large.conf~") == large);
@@ -520,7 +523,7 @@ std::string numbered_lines(int first, int last, const std::string& line) {
 TEST_F(CommandLine, ConvertWarnsAndWrites) {
   workspace_.write("wide.conf", "screen\n write 0 60 \"A\"\n");
   expect_run({"convert", "wide.conf", "wide.bin"}, 0, "",
-             "warning: line 2: write starts at column 60; a row ends at column 51\n"
+             "wide.conf:2:2: warning: write starts at column 60; a row ends at column 51\n"
              "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
              "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n");
   EXPECT_EQ(workspace_.read("wide.bin").size(), 16u);
@@ -534,9 +537,9 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
     std::string warnings;
   } cases[] = {
       {"screen\n write 0 0 \"HI\"\n clear 1 60 1\nscreen\n sample 3\n when 1 write 2 50 \"Caf\xC3\xA9\"\n",
-       "warning: line 3: clear starts at column 60; a row ends at column 51\n"
-       "warning: line 6: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
-       "warning: line 6: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to 127)\n"},
+       "in:3:2: warning: clear starts at column 60; a row ends at column 51\n"
+       "in:6:9: warning: write of 5 cells at column 50 runs to column 54; a row ends at column 51\n"
+       "in:6:9: warning: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to 127)\n"},
       {test::octets({0x56, 0x4C, 0x64, 0x02, 0x02, 'H', 'I', 0x05, 'C', 'a', 'f', 0xC3, 0xA9, 0x00, 0x02, 0x01,
                      0x02, 0x01, 0x00, 0x00, 0x02, 0x00, 0x02, 0x01, 0x3C, 0x01, 0xFF, 0x00, 0x01, 0x00, 0x01,
                      0x01, 0x03, 0x00, 0x01, 0x01, 0x02, 0x32, 0x05, 0x01}),
@@ -545,12 +548,12 @@ TEST_F(CommandLine, LayoutWarningsFromTextsAndImages) {
        "warning: screen 1, command 1: \"\xC3\xA9\" (U+00E9) at column 53 has no glyph in the device's font (32 to "
        "127)\n"},
       {"timeout 300\nscreen\n write 0 0x134 \"A\"\n",
-       "warning: line 1: '300' is cut to 8 bits and becomes 44\n"
-       "warning: line 3: '0x134' is cut to 8 bits and becomes 52\n"
-       "warning: line 3: write starts at column 52; a row ends at column 51\n"},
+       "in:1:9: warning: '300' is cut to 8 bits and becomes 44\n"
+       "in:3:10: warning: '0x134' is cut to 8 bits and becomes 52\n"
+       "in:3:2: warning: write starts at column 52; a row ends at column 51\n"},
       // A hundred of a kind, then their count.
       {"screen\n" + repeated(" write 0 60 \"A\"\n", 103),
-       numbered_lines(2, 101, "warning: line #: write starts at column 60; a row ends at column 51\n") +
+       numbered_lines(2, 101, "in:#:2: warning: write starts at column 60; a row ends at column 51\n") +
            "warning: and 3 more like it\n"},
   };
   int number = 0;
@@ -627,8 +630,8 @@ TEST_F(CommandLine, PreviewAsText) {
   RunResult result = workspace_.run({"preview", "w.conf"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err,
-            "warning: line 1: write of 4 cells at column 50 runs to column 53; a row ends at column 51\n"
-            "warning: line 1: control character 0x09 at column 52 has no glyph in the device's font (32 to 127)\n");
+            "w.conf:1:8: warning: write of 4 cells at column 50 runs to column 53; a row ends at column 51\n"
+            "w.conf:1:8: warning: control character 0x09 at column 52 has no glyph in the device's font (32 to 127)\n");
 }
 
 // A PNG's width and height, from its header.

@@ -166,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "Reading @/wide.conf...\n"
                 "SRAM:\t  962 of 16384 bytes used (15422 bytes free)\n"
                 "EEPROM:\t   16 of  4096 bytes used ( 4080 bytes free)\n"
-                "error: line 2: write starts at column 60; a row ends at column 51\n"}),
+                "@/wide.conf:2:2: error: write starts at column 60; a row ends at column 51\n"}),
     [](const auto& instance) { return instance.param.name; });
 
 // What identify prints on standard output does not arrive: the run fails.

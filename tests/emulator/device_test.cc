@@ -283,7 +283,7 @@ TEST_F(ConfigureTest, SendsNothingForABrokenConfiguration) {
   Device& device = attach(kFirmware);
   RunResult result = emulator.run({"configure", workspace.write("broken.conf", "screen\n  frobnicate\n")});
   EXPECT_EQ(result.status, 1);
-  EXPECT_NE(result.err.find("error: line 2: "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("broken.conf:2:3: error: 'frobnicate': unknown keyword"), std::string::npos) << result.err;
   EXPECT_EQ(result.err.find("Flashing"), std::string::npos);
   EXPECT_EQ(device.requests(), std::vector<Request>{});
 }

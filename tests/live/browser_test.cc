@@ -10,7 +10,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -268,7 +270,7 @@ TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
     save_by_rename(path, "screen\n  bogus\n");
     ASSERT_TRUE(written("error: line 2"));
     workspace_.write(page, first_page);
-    const std::string error = "<li class=\"error\" data-line=\"2\">error: line 2";
+    const std::string error = "<li class=\"error\" data-line=\"2\" data-column=\"3\">error: line 2: 'bogus'";
     shown = dom_showing(page, "", {error});
     EXPECT_NE(shown.find(error), std::string::npos) << shown;
     EXPECT_EQ(watch.interrupt(), 0);
@@ -301,20 +303,42 @@ TEST_F(WebPage, ScreensEqualThePictureOfTheTextTyped) {
   }
 }
 
-// An error is listed with its line, as convert words it, and marks the line
-// in the editor; nothing the page loads comes from outside it.
-TEST_F(WebPage, AnErrorIsListedByItsLineAndNothingIsFetched) {
+// Every error is listed with its line and column, as convert words it but
+// for the file (the page shows one), and marked in the editor: the line's
+// number and the word the column names (a column counts bytes, here past a
+// two-byte letter), each with its messages on hover. Nothing the page loads
+// comes from outside it.
+TEST_F(WebPage, EveryErrorIsListedAndMarkedAndNothingIsFetched) {
   ASSERT_EQ(tool({"web", "web.html"}).status, 0);
-  const std::string text = "screen always\n  write 0 0 \"HI\"\n  write x\n";
+  const std::string text = "screen always\n  write 0 0 \"HI\"\n  write x\n  bogus 1 \"\xC3\x89\" clear 40\n";
   workspace_.write("broken.conf", text);
   const RunResult convert = tool({"convert", "broken.conf", "broken.bin"});
   ASSERT_EQ(convert.status, 1);
-  const std::string message = convert.err.substr(0, convert.err.find('\n'));
-  std::string listed = message;
-  for (size_t at; (at = listed.find('"')) != std::string::npos;) listed.replace(at, 1, "&quot;");
-  const std::vector<std::string> expected = {"<li class=\"error\" data-line=\"3\">" + message + "</li>",
-                                             "<span class=\"error\" title=\"" + listed + "\">3</span>",
-                                             "data-resources=\"0\"", "data-typed=\"yes\""};
+  // Convert's errors in their order, and the word the editor marks for each.
+  const struct {
+    std::string line, column, marked;
+  } errors[] = {{"3", "9", "x"}, {"4", "3", "bogus"}, {"4", "22", "<span class=\"number\">40</span>"}};
+  const auto attribute = [](std::string value) {
+    for (size_t at; (at = value.find('"')) != std::string::npos;) value.replace(at, 1, "&quot;");
+    return value;
+  };
+  std::vector<std::string> expected = {"data-resources=\"0\"", "data-typed=\"yes\""};
+  std::map<std::string, std::string> gutter;  // the titles of a line's number
+  std::istringstream said(convert.err);
+  for (const auto& error : errors) {
+    std::string line;
+    ASSERT_TRUE(std::getline(said, line));
+    const std::string place = "broken.conf:" + error.line + ":" + error.column + ": error: ";
+    ASSERT_TRUE(line.starts_with(place)) << line;
+    const std::string message = "error: line " + error.line + ": " + line.substr(place.size());
+    expected.push_back("<li class=\"error\" data-line=\"" + error.line + "\" data-column=\"" + error.column + "\">" +
+                       message + "</li>");
+    expected.push_back("<span class=\"error at\" title=\"" + attribute(message) + "\">" + error.marked + "</span>");
+    gutter[error.line] += (gutter[error.line].empty() ? "" : "\n") + attribute(message);
+  }
+  for (const auto& [line, titles] : gutter) {
+    expected.push_back("<span class=\"error\" title=\"" + titles + "\">" + line + "</span>");
+  }
   const std::string page = dom_showing("web.html", typing(text), expected);
   for (const std::string& part : expected) EXPECT_NE(page.find(part), std::string::npos) << part << "\n" << page;
 }

@@ -82,7 +82,7 @@ TEST_F(Watch, DrawsEverySaveAndTheErrorsOfABrokenOne) {
                                              preview_of(screen_with("IN PLACE")), "",
                                              preview_of(screen_with("BACK"))};
   EXPECT_EQ(drawings(watch.out()), expected);
-  EXPECT_NE(watch.err().find("error: line 3: "), std::string::npos) << watch.err();
+  EXPECT_NE(watch.err().find("w.conf:3:3: error: 'bogus': unknown keyword\n"), std::string::npos) << watch.err();
 }
 
 // The picture follows each good save, replaced whole; a broken save leaves

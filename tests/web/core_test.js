@@ -2,7 +2,8 @@
 // The core in WebAssembly against the native tool, byte for byte, over
 // every file given or in a folder given: the image and the text convert writes, what it prints on
 // standard error (the findings and the memory report), and the data of the
-// page preview --html writes.
+// page preview --html writes, or of a file it refuses, every error the page
+// lists.
 //   node core_test.js CORE_JS WASM TOOL SCRATCH FILE|FOLDER...
 const fs = require("fs");
 const path = require("path");
@@ -30,6 +31,18 @@ function pageData(page) {
   return line.slice("const vistalumeData = ".length, -1).replace(/^\{"name":"(\\.|[^"\\])*",/, '{"name":"",');
 }
 
+// The errors of a file that convert refuses, as the page lists them: each
+// by its line and column, worded as convert words it but for the file, which
+// the page shows alone; a hint only where convert prints it.
+function listed(stderr, file) {
+  return stderr.split("\n").filter(line => line && !line.startsWith("hint: ")).map(said => {
+    const [, line, column, kind, message] =
+      (said.startsWith(file + ":") && said.slice(file.length).match(/^:(\d+)(?::(\d+))?: (\w+): (.*)$/)) || [];
+    return line ? {line: Number(line), column: Number(column ?? 0), text: `${kind}: line ${line}: ${message}`}
+      : {line: 0, column: 0, text: said};
+  });
+}
+
 require(path.resolve(coreJs))(fs.readFileSync(wasm)).then(core => {
   fs.mkdirSync(scratch, {recursive: true});
   const image = path.join(scratch, "out.bin"), text = path.join(scratch, "out.conf");
@@ -51,6 +64,9 @@ require(path.resolve(coreJs))(fs.readFileSync(wasm)).then(core => {
       assert.strictEqual(latin1(core.raw("page", bytes, 2)), data, `${file}: page data`);
       const findings = data.slice(data.indexOf('"errors":'), data.indexOf(',"memory":'));
       assert.strictEqual(latin1(core.raw("problems", bytes)), `{${findings}}`, `${file}: problems`);
+    } else if (converted.status !== 0) {
+      const problems = JSON.parse(latin1(core.raw("problems", bytes)));
+      assert.deepStrictEqual(problems.errors, listed(converted.stderr, file), `${file}: errors listed`);
     }
   }
   assert.ok(files.length > 0, "no file to compare");
