@@ -175,7 +175,9 @@ Failure identified(const Session& session, bool on_output = true, std::string_vi
   Result<std::string> text = session.identification();
   if (!text) {
     Warning warning = text.error();
-    if (!done.empty()) warning.message = std::string(done) + ", but the firmware did not say what it is: " + warning.message;
+    if (!done.empty()) {
+      warning.message = std::string(done) + ", but the firmware did not say what it is: " + warning.message;
+    }
     print_warning(warning);
     return {};
   }

@@ -74,8 +74,11 @@ KeyInput::KeyInput() {
   struct sigaction action = {};
   action.sa_handler = on_resize;  // without SA_RESTART: a resize ends the wait
   sigaction(SIGWINCH, &action, nullptr);
+  // A watch run in the background would be stopped for touching the
+  // terminal: it reads no keys.
   termios settings;
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &settings) != 0) return;
+  if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
+  if (tcgetattr(STDIN_FILENO, &settings) != 0) return;
   saved_ = std::make_unique<Saved>(Saved{settings});
   settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
   settings.c_cc[VMIN] = 1;

@@ -46,7 +46,8 @@ std::string shown_text(size_t first, size_t shown, size_t total) {
 std::string status(const WatchDrawing& drawing, size_t first, size_t shown) {
   const std::string dot = drawing.utf8 ? " \u00B7 " : " - ";
   const size_t total = drawing.screens.size();
-  std::string text = "watching " + drawing.file + dot + "saved " + drawing.saved + dot + shown_text(first, shown, total);
+  std::string text =
+      "watching " + drawing.file + dot + "saved " + drawing.saved + dot + shown_text(first, shown, total);
   if (shown < total) text += dot + "n/p moves";
   return text + dot + "q quits";
 }

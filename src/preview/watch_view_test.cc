@@ -50,7 +50,8 @@ TEST(WatchView, FitsTheScreensToTheTerminal) {
       {"more messages than a third", {80, 10}, 0, {"m1", "m2", "m3", "m4"},
        {{5, "    ... 30 more lines below: a taller terminal shows them"}, {6, "m1"}, {7, "m2"},
         {8, "... 2 more lines of messages"}}},
-      {"a single row", {80, 1}, 0, {}, {{0, "watching studio.conf \u00B7 saved 12:03:41 \u00B7 0 of 4 screens \u00B7 n/p moves \u00B7 q quits"}}},
+      {"a single row", {80, 1}, 0, {},
+       {{0, "watching studio.conf \u00B7 saved 12:03:41 \u00B7 0 of 4 screens \u00B7 n/p moves \u00B7 q quits"}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
