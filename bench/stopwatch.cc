@@ -11,8 +11,8 @@
 // (phase_ns is -1 when the texts did not both appear; status is -1 unless
 // the program exited).
 
+#include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,9 +20,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "spawn.h"
 
 namespace {
 
@@ -60,24 +63,21 @@ int main(int argc, char* argv[]) {
   char** program = argv + arg + 1;
 
   int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) {
+  if (pipe2(pipe_ends, O_CLOEXEC) != 0) {
     std::perror("pipe");
     return 1;
   }
+  vl::test::Launch launch;
+  launch.argv.assign(program, argv + argc);
+  launch.streams = {vl::test::given(STDERR_FILENO, pipe_ends[1])};
   std::fflush(stdout);
   const Clock::time_point start = Clock::now();
-  pid_t child = fork();
-  if (child < 0) {
-    std::perror("fork");
+  pid_t child = -1;
+  try {
+    child = vl::test::spawn(launch);
+  } catch (const std::exception& failure) {
+    std::fprintf(stderr, "bench_stopwatch: %s\n", failure.what());
     return 1;
-  }
-  if (child == 0) {
-    dup2(pipe_ends[1], STDERR_FILENO);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    execvp(program[0], program);
-    std::perror(program[0]);
-    _exit(127);
   }
   close(pipe_ends[1]);
 
@@ -98,15 +98,14 @@ int main(int argc, char* argv[]) {
   }
   close(pipe_ends[0]);
 
-  int status = 0;
   rusage usage{};
-  wait4(child, &status, 0, &usage);
+  const int status = vl::test::wait_for(child, &usage);
   const Clock::time_point end = Clock::now();
   auto ns = [](Clock::duration d) { return static_cast<long long>(std::chrono::nanoseconds(d).count()); };
   const long long phase = from.seen && to.seen ? ns(*to.seen - *from.seen) : -1;
   auto cpu = [](timeval t) { return t.tv_sec * 1'000'000'000LL + t.tv_usec * 1'000LL; };
   std::printf("stopwatch: wall_ns=%lld cpu_ns=%lld phase_ns=%lld maxrss_kb=%ld status=%d\n", ns(end - start),
               cpu(usage.ru_utime) + cpu(usage.ru_stime), phase, usage.ru_maxrss,
-              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+              status);
   return 0;
 }

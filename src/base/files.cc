@@ -1,5 +1,7 @@
 #include "base/files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,6 +13,7 @@
 
 #include "base/files_system.h"
 #include "base/platform.h"
+#include "base/text.h"
 
 namespace vl {
 
@@ -79,13 +82,6 @@ Result<std::vector<uint8_t>> refuse_too_large(Result<std::vector<uint8_t>> data,
   return data;
 }
 
-// FNV-1a: the same on every system and in every run.
-uint64_t name_hash(std::string_view name) {
-  uint64_t hash = 0xcbf29ce484222325;
-  for (unsigned char c : name) hash = (hash ^ c) * 0x100000001b3;
-  return hash;
-}
-
 std::string hex_digits(uint64_t value) {
   std::string digits(16, '0');
   for (auto digit = digits.rbegin(); digit != digits.rend(); ++digit, value >>= 4) *digit = "0123456789abcdef"[value & 15];
@@ -125,6 +121,15 @@ std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filena
   return data;
 }
 
+int open_error(const std::string& filename) {
+  if (is_dash(filename)) return 0;
+  errno = 0;
+  FilePtr file(open_file(filename, "rb"));
+  if (!file) return errno;
+  struct stat status;
+  return fstat(fileno(file.get()), &status) == 0 && S_ISDIR(status.st_mode) ? EISDIR : 0;
+}
+
 bool is_dash(std::string_view filename) { return filename == "-"; }
 
 bool is_inherited_stream(const std::string& filename) { return standard_stream(filename).has_value(); }
@@ -157,7 +162,7 @@ std::string temporary_name(const std::string& target, std::string_view separator
   size_t slash = target.find_last_of(separators);
   size_t base = slash == std::string::npos ? 0 : slash + 1;
   std::string name = target.substr(base);
-  if (1 + name.size() + kSuffix.size() > kLongestName) name = hex_digits(name_hash(name));
+  if (1 + name.size() + kSuffix.size() > kLongestName) name = hex_digits(fnv1a(name));
   return target.substr(0, base) + "." + name + std::string(kSuffix);
 }
 

@@ -38,6 +38,10 @@ Result<std::vector<uint8_t>> read_file_start(const std::string& filename, size_t
 // never looked at), or to a file that cannot be read.
 std::optional<std::vector<uint8_t>> regular_file_start(const std::string& filename, size_t most);
 
+// 0 when the file opens to be read and is no directory; otherwise why not,
+// as an errno value (EISDIR for a directory). "-" is standard input: 0.
+int open_error(const std::string& filename);
+
 // Replaces the file whole or not at all: the data goes to a temporary file
 // in the same directory, reaches the disk, and is then renamed over the
 // file, which keeps its mode, and its owner and group where the process may

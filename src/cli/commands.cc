@@ -1,16 +1,12 @@
 #include "cli/commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 
 #include "cli/convert_commands.h"
 #include "cli/device_commands.h"
 #include "base/files.h"
 #include "cli/help.h"
-#include "base/platform.h"
 #include "cli/preview_command.h"
 #include "cli/web_command.h"
 #include "base/report.h"
@@ -91,18 +87,6 @@ static_assert(named("configure").name == "configure" && named("help").name == "h
 const CommandSpec& configure_command() { return named("configure"); }
 const CommandSpec& help_command() { return named("help"); }
 
-// 0 when a single word is a file to configure from: "-" or a file that can
-// be read; otherwise why not, as an errno value. A directory is no file.
-int file_error(const std::string& path) {
-  if (is_dash(path)) return 0;
-  std::FILE* file = open_file(path, "rb");
-  if (!file) return errno;
-  struct stat status;
-  bool is_directory = fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
-  std::fclose(file);
-  return is_directory ? EISDIR : 0;
-}
-
 bool looks_like_path(std::string_view word) { return word.find_first_of("./") != std::string_view::npos; }
 
 }  // namespace
@@ -148,7 +132,7 @@ Failure run_help(const Invocation& invocation) {
 Result<Selection, Unselected> select_command(std::span<const std::string> words) {
   if (words.empty()) return Unselected{Error("no command given")};
   if (words.size() == 1) {
-    if (int error = file_error(words[0]); error == 0) {
+    if (int error = open_error(words[0]); error == 0) {
       return Selection{&configure_command(), {words[0]}};
     } else if (error == EISDIR || looks_like_path(words[0])) {
       // A mistyped file name must not fall back to a command that acts on

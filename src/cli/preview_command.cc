@@ -1,16 +1,12 @@
 #include "cli/preview_command.h"
 
-#include <optional>
-#include <utility>
 #include <vector>
 
-#include "config/builtin_font.h"
 #include "base/files.h"
-#include "config/font.h"
-#include "config/load.h"
 #include "preview/preview.h"
 #include "preview/preview_live.h"
 #include "preview/preview_output.h"
+#include "preview/preview_reading.h"
 #include "base/report.h"
 #include "preview/terminal.h"
 
@@ -18,22 +14,15 @@ namespace vl {
 
 namespace {
 
-// One configuration with the screens chosen from it.
-struct Shown {
-  Config config;
-  std::vector<ScreenView> views;
-};
-
-// Prints the warnings about the configuration; why it is refused.
-Result<Shown> compose_file(const std::string& name, const Options& options) {
+// The file read as every preview reads it; prints the warnings about it,
+// and says why it is refused.
+Result<PreviewReading> read_shown(const std::string& name, const Options& options) {
   Result<std::vector<uint8_t>> bytes = read_file(name);
   if (!bytes) return bytes.error();
-  Result<LoadedConfig> loaded = load_configuration(name, *bytes);
-  if (!loaded) return loaded.error();
-  print_warnings(loaded->warnings);
-  Result<std::vector<ScreenView>> views = compose_views(loaded->config, options.screens, options.when);
-  if (!views) return views.error();
-  return Shown{std::move(loaded->config), std::move(*views)};
+  PreviewReading reading = read_for_preview(name, *bytes, options);
+  print_warnings(reading.warnings);
+  if (!reading.errors.empty()) return reading.errors.front();
+  return reading;
 }
 
 }  // namespace
@@ -47,7 +36,7 @@ Failure run_preview(const Invocation& invocation) {
   std::string text;
   std::vector<ScreenView> pictured;
   for (const std::string& name : invocation.arguments) {
-    Result<Shown> shown = compose_file(name, options);
+    Result<PreviewReading> shown = read_shown(name, options);
     if (!shown) {
       errors.push_back(shown.error());
     } else if (!options.png.empty()) {
@@ -55,7 +44,7 @@ Failure run_preview(const Invocation& invocation) {
     } else {
       if (!text.empty()) text += '\n';
       if (several) text += "==> " + name + " <==\n";
-      text += render_text(shown->config, shown->views, markers);
+      text += render_text(*shown->config, shown->views, markers);
     }
   }
   // A picture is drawn only of everything asked for; text shows what it can.

@@ -10,6 +10,7 @@
 
 #include "config/config.h"
 #include "config/image.h"
+#include "test_support.h"
 
 namespace vl {
 namespace {
@@ -27,8 +28,6 @@ void expect_refusals(Failure (*check)(const std::string&, std::span<const uint8_
     EXPECT_EQ(failure ? failure->message : "", c.expected) << c.name << ", " << c.bytes.size();
   }
 }
-
-std::vector<uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 
 // A configuration image with one byte damaged, as no reader takes it.
 std::vector<uint8_t> damaged_image() {

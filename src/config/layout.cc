@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
+
 namespace vl {
 
 namespace {
@@ -26,40 +28,17 @@ std::string column_problem(const ScreenCommand& command) {
          std::to_string(kLastColumn);
 }
 
-struct Character {
-  char32_t code;
-  size_t size;
-};
-
-// The UTF-8 character that begins text, if it begins with a well-formed one
-// of two bytes or more.
-std::optional<Character> utf8_character(std::string_view text) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t size = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (size == 0 || text.size() < size) return std::nullopt;
-  char32_t code = lead & (0x7F >> size);
-  for (size_t i = 1; i < size; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return std::nullopt;
-    code = code << 6 | (byte(i) & 0x3F);
-  }
-  // Overlong forms, surrogates and codes past Unicode's last.
-  constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (code < kSmallest[size] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return std::nullopt;
-  return Character{code, size};
-}
-
 // What starts at the front of text, which has no glyph, as a user would
 // name it: the character of a UTF-8 sequence, or else the byte. Sets size
 // to the bytes it takes.
 std::string name_without_glyph(std::string_view text, size_t& size) {
   const unsigned char byte = static_cast<unsigned char>(text.front());
   size = 1;
-  if (std::optional<Character> character = utf8_character(text)) {
+  if (byte < kFirstGlyph) return "control character " + hex(byte, 2);
+  if (std::optional<Utf8Character> character = utf8_character(text)) {
     size = character->size;
     return "\"" + std::string(text.substr(0, size)) + "\" (U+" + hex(character->code, 4).substr(2) + ")";
   }
-  if (byte < kFirstGlyph) return "control character " + hex(byte, 2);
   return "byte " + hex(byte, 2) + ", which is not UTF-8,";
 }
 

@@ -14,10 +14,6 @@
 namespace vl {
 namespace {
 
-std::span<const uint8_t> bytes_of(std::string_view text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 std::vector<std::string> located(const std::vector<Diagnostic>& diagnostics) {
   std::vector<std::string> texts;
   for (const Diagnostic& diagnostic : diagnostics) texts.push_back(diagnostic.located());
@@ -70,7 +66,7 @@ TEST(Load, WhatTheDeviceCannotHoldIsTold) {
 // line and column, as editors read them; an image's its byte.
 TEST(Load, FindingsNameTheirPlace) {
   const std::string bogus_text = "screen\n bogus\n write 0 60 \"HI\"\n";
-  const std::span<const uint8_t> bogus = bytes_of(bogus_text);
+  const std::vector<uint8_t> bogus = bytes_of(bogus_text);
   for (const auto& [name, expected] : {std::pair<std::string, std::string>{"studio.conf", "studio.conf:2:2: "},
                                        {"-", "<stdin>:2:2: "},
                                        {"", ""}}) {

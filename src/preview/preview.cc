@@ -91,6 +91,8 @@ std::string frame(const ScreenCells& cells, Markers markers) {
   return out + border();
 }
 
+// The picture's palette, the one order of its colours: the page's data names
+// each colour instead.
 enum Colour : uint8_t { kBackground, kGlyph, kRunTimeMark, kNoGlyphMark, kGap, kCaption };
 constexpr Rgb kPalette[] = {kScreenColour, kGlyphColour, kRunTimeColour, kNoGlyphColour, kGapColour, kCaptionColour};
 

@@ -98,14 +98,13 @@ class LivePreview {
 
  private:
   Failure write_page(const PreviewReading& reading) {
-    const PageContent content = page_content(name_, reading);
     const PageLook look{&font_, options_.scale};
     std::string follow;
     if (options_.watch) {
       follow = follow_name(options_.html);
-      if (Failure failure = write_file(follow, bytes_of(render_page_script(content, look)))) return failure;
+      if (Failure failure = write_file(follow, bytes_of(render_page_script(name_, reading, look)))) return failure;
     }
-    return write_file(options_.html, bytes_of(render_page(content, look, base_name(follow))));
+    return write_file(options_.html, bytes_of(render_page(name_, reading, look, base_name(follow))));
   }
 
   std::string name_;

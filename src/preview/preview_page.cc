@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "base/text.h"
 #include "config/chip.h"
 #include "config/builtin_font.h"
 #include "config/footprint.h"
@@ -13,23 +15,11 @@ namespace vl {
 
 namespace {
 
-// The length of the UTF-8 sequence at text[at], or 0 when none begins
+// The length of the UTF-8 character at text[at], or 0 when none begins
 // there.
 size_t utf8_length(std::string_view text, size_t at) {
-  const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[at + k]); };
-  const uint8_t lead = byte(0);
-  size_t length = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                                  : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-  if (length == 0 || at + length > text.size()) return 0;
-  for (size_t k = 1; k < length; ++k) {
-    if ((byte(k) & 0xC0) != 0x80) return 0;
-  }
-  // Overlong forms, surrogates and code points past U+10FFFF.
-  if ((lead == 0xE0 && byte(1) < 0xA0) || (lead == 0xED && byte(1) > 0x9F) || (lead == 0xF0 && byte(1) < 0x90) ||
-      (lead == 0xF4 && byte(1) > 0x8F)) {
-    return 0;
-  }
-  return length;
+  const std::optional<Utf8Character> character = utf8_character(text.substr(at));
+  return character ? character->size : 0;
 }
 
 // A JSON string that is also safe inside a script element: no "</script",
@@ -109,17 +99,25 @@ std::string screen_json(const Config& config, const ScreenView& view) {
          ",\"choice\":" + json_array(view.lists, [](uint8_t list) { return number(list); }) + "}";
 }
 
-std::string memory_json(const PageContent& content) {
-  if (!content.config) return "[]";
+std::string memory_json(const PreviewReading& reading) {
+  if (!reading.config) return "[]";
   auto figure = [](std::string_view name, size_t used, int size) {
     return "{\"name\":" + json_string(name) + ",\"used\":" + number(used) + ",\"size\":" + number(size) + "}";
   };
-  return "[" + figure("SRAM", content.sram_bytes, kSramBytes) + "," +
-         figure("EEPROM", content.image_bytes, kEepromBytes) + "]";
+  return "[" + figure("SRAM", reading.sram_bytes, kSramBytes) + "," +
+         figure("EEPROM", reading.image_bytes, kEepromBytes) + "]";
 }
 
 std::string rgb_json(const Rgb& colour) {
   return "[" + number(colour.red) + "," + number(colour.green) + "," + number(colour.blue) + "]";
+}
+
+// The picture's colours by what each paints, so that the page's script
+// needs no order of them.
+std::string palette_json() {
+  return "{\"screen\":" + rgb_json(kScreenColour) + ",\"glyph\":" + rgb_json(kGlyphColour) +
+         ",\"runTime\":" + rgb_json(kRunTimeColour) + ",\"noGlyph\":" + rgb_json(kNoGlyphColour) +
+         ",\"gap\":" + rgb_json(kGapColour) + ",\"caption\":" + rgb_json(kCaptionColour) + "}";
 }
 
 std::string bytes_json(std::span<const uint8_t> bytes) {
@@ -127,9 +125,9 @@ std::string bytes_json(std::span<const uint8_t> bytes) {
 }
 
 // What brings the screens up, which the screens themselves do not show.
-std::string controls_json(const PageContent& content) {
-  if (!content.config) return "\"timeout\":null,\"controls\":[]";
-  const Config& config = *content.config;
+std::string controls_json(const PreviewReading& reading) {
+  if (!reading.config) return "\"timeout\":null,\"controls\":[]";
+  const Config& config = *reading.config;
   return "\"timeout\":" + number(config.timeout) + ",\"controls\":" +
          json_array(config.controls, [](const Control& control) {
            return "{\"pin\":" + number(control.pin) + ",\"mode\":" + json_string(mode_name(control.mode)) +
@@ -145,33 +143,38 @@ std::string problem_json(const Diagnostic& finding, std::string_view kind) {
          ",\"text\":" + json_string(std::string(kind) + ": " + finding.located()) + "}";
 }
 
-std::string problems_json(const PageContent& content) {
-  return "\"errors\":" + json_array(content.errors, [](const Error& e) { return problem_json(e, "error"); }) +
-         ",\"warnings\":" + json_array(content.warnings, [](const Warning& w) { return problem_json(w, "warning"); });
+// Every error one by one, each marking its own line, and as many warnings
+// of each kind as a page can show.
+std::string problems_json(const PreviewReading& reading) {
+  std::vector<Error> errors;
+  for (const Error& error : reading.errors) {
+    errors.push_back(error);
+    errors.back().also.clear();
+    errors.insert(errors.end(), error.also.begin(), error.also.end());
+  }
+  return "\"errors\":" + json_array(errors, [](const Error& e) { return problem_json(e, "error"); }) +
+         ",\"warnings\":" + json_array(first_of_each_kind(reading.warnings),
+                                        [](const Warning& w) { return problem_json(w, "warning"); });
 }
 
 // Everything the page draws from, but its name: what tells one state of a
 // file from the next.
-std::string drawing_json(const PageContent& content, const PageLook& look) {
-  const Rgb palette[] = {kScreenColour, kGlyphColour, kRunTimeColour, kNoGlyphColour, kGapColour, kCaptionColour};
+std::string drawing_json(const PreviewReading& reading, const PageLook& look) {
   std::string screens = "[]";
-  if (content.config) {
-    screens = json_array(content.views, [&](const ScreenView& view) { return screen_json(*content.config, view); });
+  if (reading.config) {
+    screens = json_array(reading.views, [&](const ScreenView& view) { return screen_json(*reading.config, view); });
   }
   return "\"scale\":" + number(look.scale) + ",\"captionHeight\":" + number(kCaptionHeight) +
-         ",\"gap\":" + number(kScreenGap) + ",\"palette\":" + json_array(palette, rgb_json) +
+         ",\"gap\":" + number(kScreenGap) + ",\"palette\":" + palette_json() +
          ",\"runTimePattern\":" + bytes_json(kRunTimePattern) + ",\"noGlyphPattern\":" + bytes_json(kNoGlyphPattern) +
          ",\"font\":" + bytes_json(*look.font) + ",\"captionFont\":" + bytes_json(builtin_font()) +
-         "," + problems_json(content) +
-         ",\"memory\":" + memory_json(content) + "," + controls_json(content) + ",\"screens\":" + screens;
+         "," + problems_json(reading) +
+         ",\"memory\":" + memory_json(reading) + "," + controls_json(reading) + ",\"screens\":" + screens;
 }
 
-// FNV-1a: enough to tell whether the drawing changed.
-uint32_t digest(std::string_view text) {
-  uint32_t hash = 2166136261u;
-  for (char c : text) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-  return hash;
-}
+// Enough to tell whether the drawing changed; 32 bits, which the page's
+// script holds exactly as a number.
+uint32_t digest(std::string_view text) { return static_cast<uint32_t>(fnv1a(text)); }
 
 // A file name for the page's title: its characters, a byte that is no
 // UTF-8 as U+FFFD.
@@ -212,30 +215,31 @@ std::string url_of_name(std::string_view name) {
 
 }  // namespace
 
-std::string render_page_data(const PageContent& content, const PageLook& look) {
-  const std::string drawing = drawing_json(content, look);
-  return "{\"name\":" + json_string(content.name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
+std::string render_page_data(const std::string& name, const PreviewReading& reading, const PageLook& look) {
+  const std::string drawing = drawing_json(reading, look);
+  return "{\"name\":" + json_string(name) + ",\"version\":" + number(digest(drawing)) + "," + drawing + "}";
 }
 
-std::string render_page_problems(const PageContent& content) { return "{" + problems_json(content) + "}"; }
+std::string render_page_problems(const PreviewReading& reading) { return "{" + problems_json(reading) + "}"; }
 
-std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow,
+std::string render_page(const std::string& name, const PreviewReading& reading, const PageLook& look, const std::string& follow,
                         const PageAddition& addition) {
   const std::string title =
-      addition.title.empty() ? content.name + " \u2013 vistalume preview" : addition.title;
+      addition.title.empty() ? name + " \u2013 vistalume preview" : addition.title;
   std::string page = std::string(kPageHead);
   page += "<title>" + html_escaped(title) + "</title>\n";
+  page += "<style>\n" + std::string(page_style()) + "</style>\n";
   page += std::string(kPageBody) + addition.body;
-  page += "<script>\nconst vistalumeData = " + render_page_data(content, look) + ";\nconst vistalumeFollow = " +
-          json_string(url_of_name(follow)) + ";\n" + std::string(kPageScript) + "</script>\n";
+  page += "<script>\nconst vistalumeData = " + render_page_data(name, reading, look) + ";\nconst vistalumeFollow = " +
+          json_string(url_of_name(follow)) + ";\n" + std::string(page_script()) + "</script>\n";
   if (!addition.script.empty()) page += "<script>\n" + addition.script + "</script>\n";
   return page + "</body>\n</html>\n";
 }
 
 std::string script_string(std::string_view text) { return json_string(text); }
 
-std::string render_page_script(const PageContent& content, const PageLook& look) {
-  return std::string(kPageScriptMark) + "\nvistalumePreview(" + render_page_data(content, look) + ");\n";
+std::string render_page_script(const std::string& name, const PreviewReading& reading, const PageLook& look) {
+  return std::string(kPageScriptMark) + "\nvistalumePreview(" + render_page_data(name, reading, look) + ");\n";
 }
 
 }  // namespace vl

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +18,16 @@
 
 namespace vl {
 
-// What a page shows of one file: its screens, or the errors that refuse it.
-struct PageContent {
-  std::string name;  // the file as the user named it
-  const Config* config = nullptr;  // null when the file is refused
-  std::span<const ScreenView> views;
-  std::vector<Warning> warnings;  // located as the text's lines
-  std::vector<Error> errors;
+// One configuration read for a page or a preview: its screens, the
+// findings a page lists, its memory figures; or why it is refused.
+struct PreviewReading {
+  std::optional<Config> config;  // none when refused
+  std::vector<ScreenView> views;
+  // The layout's findings and what the device cannot hold, by the lines of
+  // the text; an image's by the lines of the text that convert prints for
+  // it, so that an image and its text read alike.
+  std::vector<Warning> warnings;
+  std::vector<Error> errors;  // each with the errors that come with it
   size_t sram_bytes = 0;
   size_t image_bytes = 0;
 };
@@ -43,22 +46,24 @@ struct PageAddition {
   std::string script;
 };
 
-// The whole page. follow names the script that a watched page reloads, in
+// The whole page of a reading of the file the user named name. follow names
+// the script that a watched page reloads, in
 // the page's own folder, by its file name (the page makes it a URL); empty
 // for none.
-std::string render_page(const PageContent& content, const PageLook& look, const std::string& follow = "",
-                        const PageAddition& addition = {});
+std::string render_page(const std::string& name, const PreviewReading& reading, const PageLook& look,
+                        const std::string& follow = "", const PageAddition& addition = {});
 
 // What the page draws from, as a JSON object: the data of render_page's
 // and render_page_script's pages, which the page's vistalumePreview takes.
-std::string render_page_data(const PageContent& content, const PageLook& look);
+std::string render_page_data(const std::string& name, const PreviewReading& reading, const PageLook& look);
 
-// Its errors and warnings alone: {"errors":[{"line":3,"text":"error: line
-// 3: ..."}],"warnings":[...]}, line 0 for a finding without one.
-std::string render_page_problems(const PageContent& content);
+// Its errors and warnings alone, as many of each kind as the page lists:
+// {"errors":[{"line":3,"text":"error: line 3: ..."}],"warnings":[...]},
+// line 0 for a finding without one.
+std::string render_page_problems(const PreviewReading& reading);
 
 // That script: the data of the page, for a page that follows a file.
-std::string render_page_script(const PageContent& content, const PageLook& look);
+std::string render_page_script(const std::string& name, const PreviewReading& reading, const PageLook& look);
 
 // text as a JSON string that is safe inside a script element; a byte that
 // is no UTF-8 becomes U+FFFD.

@@ -5,16 +5,16 @@
 #include "config/builtin_font.h"
 #include "config/parser.h"
 #include "preview/preview_reading.h"
+#include "test_support.h"
 
 namespace vl {
 namespace {
 
-PageContent content_of(const Config& config, const std::vector<ScreenView>& views, std::string name) {
-  PageContent content;
-  content.name = std::move(name);
-  content.config = &config;
-  content.views = views;
-  return content;
+PreviewReading reading_of(const Config& config, const std::vector<ScreenView>& views) {
+  PreviewReading reading;
+  reading.config = config;
+  reading.views = views;
+  return reading;
 }
 
 // Whatever a configuration's texts or a file's name hold, the page's data
@@ -24,9 +24,9 @@ TEST(PreviewPage, TextsAndNamesCannotBreakOutOfThePage) {
   ASSERT_TRUE(config) << config.error().message;
   Result<std::vector<ScreenView>> views = compose_views(*config, {}, {});
   ASSERT_TRUE(views);
-  PageContent content = content_of(*config, *views, "</title><script>x\xFF.conf");
-  content.warnings.push_back(Warning("a </script> in a warning", 3));
-  const std::string page = render_page(content, {&builtin_font(), 2});
+  PreviewReading reading = reading_of(*config, *views);
+  reading.warnings.push_back(Warning("a </script> in a warning", 3));
+  const std::string page = render_page("</title><script>x\xFF.conf", reading, {&builtin_font(), 2});
   // The page's own script element, and no other.
   size_t scripts = 0;
   for (size_t at = 0; (at = page.find("<script", at)) != std::string::npos; ++at) ++scripts;
@@ -42,12 +42,9 @@ TEST(PreviewPage, TextsAndNamesCannotBreakOutOfThePage) {
 TEST(PreviewPage, ListsAHundredWarningsOfAKind) {
   std::string text = "screen\n";
   for (int k = 0; k < 250; ++k) text += " write 0 60 \"A\"\n";
-  const PreviewReading reading = read_for_preview("wide.conf", {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, {});
+  const PreviewReading reading = read_for_preview("wide.conf", bytes_of(text), {});
   ASSERT_EQ(reading.warnings.size(), 250u);
-  const PageContent content = page_content("wide.conf", reading);
-  ASSERT_EQ(content.warnings.size(), kMostWarningsOfAKind + 1);
-  EXPECT_EQ(content.warnings.back().message, "and 150 more like it");
-  const std::string page = render_page(content, {&builtin_font(), 2});
+  const std::string page = render_page("wide.conf", reading, {&builtin_font(), 2});
   EXPECT_NE(page.find("\"warning: line 101: write starts at column 60"), std::string::npos);
   EXPECT_EQ(page.find("\"warning: line 102: "), std::string::npos);
   EXPECT_NE(page.find("\"warning: and 150 more like it\""), std::string::npos);
@@ -61,14 +58,14 @@ TEST(PreviewPage, FollowsTheScriptBesideIt) {
   const std::vector<WhenChoice> choices = {{0, 1}};
   Result<std::vector<ScreenView>> views = compose_views(*config, {}, choices);
   ASSERT_TRUE(views);
-  const PageContent content = content_of(*config, *views, "a.conf");
+  const PreviewReading reading = reading_of(*config, *views);
   const PageLook look{&builtin_font(), 3};
-  EXPECT_NE(render_page(content, look, "a.html.js").find("const vistalumeFollow = \"a.html.js\";"), std::string::npos);
-  EXPECT_NE(render_page(content, look).find("const vistalumeFollow = \"\";"), std::string::npos);
+  EXPECT_NE(render_page("a.conf", reading, look, "a.html.js").find("const vistalumeFollow = \"a.html.js\";"), std::string::npos);
+  EXPECT_NE(render_page("a.conf", reading, look).find("const vistalumeFollow = \"\";"), std::string::npos);
   // A name that would end or change the URL is percent-encoded.
-  EXPECT_NE(render_page(content, look, "a#1?b%2 \xC3\xA9.html.js").find("const vistalumeFollow = \"a%231%3Fb%252%20%C3%A9.html.js\";"),
+  EXPECT_NE(render_page("a.conf", reading, look, "a#1?b%2 \xC3\xA9.html.js").find("const vistalumeFollow = \"a%231%3Fb%252%20%C3%A9.html.js\";"),
             std::string::npos);
-  const std::string script = render_page_script(content, look);
+  const std::string script = render_page_script("a.conf", reading, look);
   EXPECT_TRUE(script.starts_with(kPageScriptMark));
   EXPECT_NE(script.find("\"scale\":3"), std::string::npos);
   EXPECT_NE(script.find("\"samples\":[{\"pins\":[0],\"lists\":[[],[[0,0,[65]]]]}],\"choice\":[1]"), std::string::npos)

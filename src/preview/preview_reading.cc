@@ -10,12 +10,13 @@ namespace vl {
 namespace {
 
 // An image as the text that convert prints for it, so that its findings
-// name lines as its text's do.
+// name lines as its text's do, and its page is its text's. The lines are of
+// no file the user has: they go unnamed.
 Result<LoadedConfig> load_for_preview(const std::string& name, std::span<const uint8_t> bytes) {
   Result<LoadedConfig> loaded = load_configuration(name, bytes);
   if (!loaded || !loaded->from_image) return loaded;
   const std::string text = print_config(loaded->config);
-  return load_configuration(name, std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  return load_configuration("", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
 }
 
 }  // namespace
@@ -25,11 +26,7 @@ PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t
   PreviewReading reading;
   Result<LoadedConfig> loaded = load_for_preview(name, bytes);
   if (!loaded) {
-    // Listed one by one, each marking its own line.
-    Error first = loaded.error();
-    reading.errors.push_back(first);
-    reading.errors.back().also.clear();
-    reading.errors.insert(reading.errors.end(), first.also.begin(), first.also.end());
+    reading.errors.push_back(loaded.error());
     return reading;
   }
   reading.sram_bytes = loaded->memory.sram;
@@ -44,18 +41,6 @@ PreviewReading read_for_preview(const std::string& name, std::span<const uint8_t
   reading.views = std::move(*views);
   reading.config = std::move(loaded->config);
   return reading;
-}
-
-PageContent page_content(const std::string& name, const PreviewReading& reading) {
-  PageContent content;
-  content.name = name;
-  content.config = reading.config ? &*reading.config : nullptr;
-  content.views = reading.views;
-  content.warnings = first_of_each_kind(reading.warnings);
-  content.errors = reading.errors;
-  content.sram_bytes = reading.sram_bytes;
-  content.image_bytes = reading.image_bytes;
-  return content;
 }
 
 }  // namespace vl

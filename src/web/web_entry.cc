@@ -110,14 +110,14 @@ __attribute__((export_name("vl_messages"))) size_t vl_messages() {
 // {"errors":[{"line":N,"text":"error: ..."}],"warnings":[...]}: every
 // finding the page lists.
 __attribute__((export_name("vl_problems"))) size_t vl_problems() {
-  return vl::answer(vl::render_page_problems(vl::page_content("", vl::read_for_preview(vl::exchange().name, vl::input(), {}))));
+  return vl::answer(vl::render_page_problems(vl::read_for_preview(vl::exchange().name, vl::input(), {})));
 }
 
 // The data the preview page draws from, as preview --html writes it at the
 // given scale; the page adds the file's name.
 __attribute__((export_name("vl_page"))) size_t vl_page(int scale) {
   const vl::PreviewReading reading = vl::read_for_preview(vl::exchange().name, vl::input(), {});
-  return vl::answer(vl::render_page_data(vl::page_content("", reading), {&vl::builtin_font(), scale}));
+  return vl::answer(vl::render_page_data("", reading, {&vl::builtin_font(), scale}));
 }
 
 }  // extern "C"

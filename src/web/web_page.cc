@@ -53,7 +53,7 @@ std::string render_web_page(const WebStart& start) {
   addition.title = (start.name.empty() ? "" : start.name + " \u2013 ") + "vistalume web";
   addition.body = "<style>\n" + std::string(web_style()) + "</style>\n" + std::string(web_body());
   addition.script = start_script(start) + std::string(web_core_script()) + std::string(web_script());
-  return render_page(page_content(start.name, reading), {&builtin_font(), kScale}, "", addition);
+  return render_page(start.name, reading, {&builtin_font(), kScale}, "", addition);
 }
 
 }  // namespace vl

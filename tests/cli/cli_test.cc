@@ -336,6 +336,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"page_over_a_configuration", {"preview", "example.conf", "--html", "example.bin"}, 1, "",
              "error: example.bin: not an HTML page, and --html replaces only an HTML page; name a new file\n"},
         Case{"picture_too_tall", {"preview", "many.conf", "many.conf", "--png", "out.png", "--scale", "8"}, 1, "",
+             "warning: the configuration needs 17829 bytes of SRAM; the device has 16384\n"
+             "warning: the configuration needs 17829 bytes of SRAM; the device has 16384\n"
              "error: a picture of 500 screens at scale 8 would be 1007984 pixels high; a PNG file holds at most "
              "1000000: show fewer screens (--screen) or choose a smaller --scale\n",
              "", Output::kCaptured, {{"many.conf", [] {
@@ -673,6 +675,31 @@ TEST_F(CommandLine, PreviewOfSeveralFiles) {
   expect_run({"preview", "example.conf", "example.bin", "--png", "two.png", "--scale", "1"}, 0, "",
              "wrote two.png: 4 screens, 416\u00D71006\n");
   EXPECT_EQ(png_size(workspace_.read("two.png")), std::make_pair(416u, 4 * 250u + 3 * 2u));
+}
+
+// Every preview reads a file one way: in the terminal, as a picture and as a
+// page it warns alike, and an image's warnings name the lines of the text
+// that convert prints for it, as its page does.
+TEST_F(CommandLine, PreviewsWarnAlike) {
+  workspace_.write("w.conf", "# the second cell is past the row\n\nscreen\n  write 0 51 \"AB\"\n");
+  ASSERT_EQ(workspace_.run({"convert", "w.conf", "w.bin"}).status, 0);
+  const std::string overrun = ": write of 2 cells at column 51 runs to column 52; a row ends at column 51\n";
+  const std::pair<std::string, std::string> kFiles[] = {{"w.conf", "w.conf:4:3: warning" + overrun},
+                                                        {"w.bin", "warning: line 3" + overrun}};
+  // Each output, and the line that names what was written.
+  const std::pair<std::vector<std::string>, std::string> kOutputs[] = {
+      {{}, ""},
+      {{"--png", "w.png"}, "wrote w.png: 1 screen, 832\u00D7500\n"},
+      {{"--html", "w.html"}, "wrote w.html: 1 screen\n"}};
+  for (const auto& [file, warning] : kFiles) {
+    for (const auto& [output, written] : kOutputs) {
+      std::vector<std::string> args = {"preview", file};
+      args.insert(args.end(), output.begin(), output.end());
+      RunResult result = workspace_.run(args);
+      EXPECT_EQ(result.status, 0) << testing::PrintToString(args);
+      EXPECT_EQ(result.err, warning + written) << testing::PrintToString(args);
+    }
+  }
 }
 
 // Text and image of every example show the same screens.

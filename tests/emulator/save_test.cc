@@ -8,13 +8,12 @@
 #include <vector>
 
 #include "emulator.h"
+#include "test_support.h"
 
 namespace vl::emulator {
 namespace {
 
 using enum Mode;
-
-std::vector<uint8_t> BytesOf(const std::string& text) { return {text.begin(), text.end()}; }
 
 const std::string kConfiguration = "timeout 20\nscreen\nwrite 0 0 \"HI\"\n";
 const Build kPagedAndBytes{true, true};
@@ -25,7 +24,7 @@ class Save : public testing::Test {
  protected:
   void SetUp() override {
     const std::string conf = workspace.write("studio.conf", kConfiguration);
-    image = BytesOf(workspace.read(run_converted(conf, "studio.bin")));
+    image = bytes_of(workspace.read(run_converted(conf, "studio.bin")));
     text = workspace.read(run_converted(workspace.path("studio.bin"), "studio.txt"));
   }
 
@@ -83,9 +82,9 @@ TEST_F(Save, EveryKindFromEveryBuild) {
        "of a text was expected\n",
        damaged},
       {"image, paged", kPagedAndBytes, {"config", "out.bin"}, image, ""},
-      {"text, paged", kPagedAndBytes, {"out.conf"}, BytesOf(text), ""},
+      {"text, paged", kPagedAndBytes, {"out.conf"}, bytes_of(text), ""},
       {"image, byte by byte", kBytesOnly, {"config", "out.bin"}, image, ""},
-      {"text, byte by byte", kBytesOnly, {"out"}, BytesOf(text), ""},
+      {"text, byte by byte", kBytesOnly, {"out"}, bytes_of(text), ""},
       {"no EEPROM access", kNoEeprom, {"out.bin"}, {}, no_eeprom},
       {"firmware, paged", kPagedAndBytes, {"firmware", "fw.bin"}, flash, ""},
       {"firmware, no EEPROM access", kNoEeprom, {"firmware", "fw.bin"}, flash, ""},
@@ -108,7 +107,7 @@ TEST_F(Save, EveryKindFromEveryBuild) {
       EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
       EXPECT_FALSE(workspace.exists(c.args.back()));
     } else {
-      EXPECT_TRUE(BytesOf(workspace.read(c.args.back())) == c.saved);
+      EXPECT_TRUE(bytes_of(workspace.read(c.args.back())) == c.saved);
     }
     // Reading leaves everything as it was, and the firmware runs again.
     EXPECT_TRUE(std::equal(flash.begin(), flash.end(), device.flash().begin()));

@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
+
+#include "spawn.h"
 
 namespace vl::test {
 
@@ -81,34 +82,18 @@ std::string base64_decoded(const std::string& text) {
   return out;
 }
 
-// A descriptor above the protocol's, so that moving it there cannot clash.
-int high(int fd) {
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  close(fd);
-  return moved;
-}
-
 }  // namespace
 
 DevTools::DevTools(const std::string& dir, std::vector<std::string> argv) {
   argv.push_back("--remote-debugging-pipe");
   int commands[2], answers[2];
-  if (pipe(commands) != 0 || pipe(answers) != 0) throw std::runtime_error("cannot make pipes");
-  for (int* fd : {&commands[0], &commands[1], &answers[0], &answers[1]}) *fd = high(*fd);
-  std::vector<char*> pointers;
-  for (std::string& text : argv) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("cannot fork");
-  if (pid_ == 0) {
-    const int nowhere = open("/dev/null", O_RDWR);
-    if (nowhere < 0 || dup2(nowhere, 0) < 0 || dup2(nowhere, 1) < 0 || dup2(nowhere, 2) < 0 ||
-        dup2(commands[0], kCommands) < 0 || dup2(answers[1], kAnswers) < 0 || chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
+  if (pipe2(commands, O_CLOEXEC) != 0 || pipe2(answers, O_CLOEXEC) != 0) throw std::runtime_error("cannot make pipes");
+  Launch launch;
+  launch.argv = std::move(argv);
+  launch.dir = dir;
+  launch.streams = {opened(0, "/dev/null", O_RDWR), opened(1, "/dev/null", O_RDWR), opened(2, "/dev/null", O_RDWR),
+                    given(kCommands, commands[0]), given(kAnswers, answers[1])};
+  pid_ = spawn(launch);
   close(commands[0]);
   close(answers[1]);
   to_ = commands[1];
@@ -119,9 +104,7 @@ DevTools::~DevTools() {
   close(to_);
   close(from_);
   kill(pid_, SIGTERM);
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0) {
-  }
+  wait_for(pid_);
 }
 
 std::optional<std::string> DevTools::call(const std::string& method, const std::string& params,

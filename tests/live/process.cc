@@ -14,39 +14,22 @@
 #include <stdexcept>
 #include <thread>
 
+#include "spawn.h"
 #include "workspace.h"
 
 namespace vl::test {
 
 namespace {
 
+// The program in dir, reading nothing, its streams in the files out and err.
 pid_t start(const std::string& dir, const std::vector<std::string>& argv, const std::string& out,
             const std::string& err) {
-  std::vector<std::string> strings = argv;
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int to_out = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || to_out < 0 || to_err < 0 || dup2(in, 0) < 0 || dup2(to_out, 1) < 0 || dup2(to_err, 2) < 0 ||
-        chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  Launch launch;
+  launch.argv = argv;
+  launch.dir = dir;
+  constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+  launch.streams = {opened(0, "/dev/null"), opened(1, out, kWritten), opened(2, err, kWritten)};
+  return spawn(launch);
 }
 
 }  // namespace
@@ -73,32 +56,22 @@ std::string Background::err() const { return read_whole(err_); }
 InTerminal::InTerminal(const std::string& dir, const std::vector<std::string>& argv, int columns, int rows) {
   master_ = posix_openpt(O_RDWR | O_NOCTTY);
   if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) throw std::runtime_error("no pseudo-terminal");
-  const std::string slave_name = ptsname(master_);
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, O_NONBLOCK);
   const winsize size{static_cast<unsigned short>(rows), static_cast<unsigned short>(columns), 0, 0};
   ioctl(master_, TIOCSWINSZ, &size);
-  fcntl(master_, F_SETFL, O_NONBLOCK);
   // Held open here too, so that the terminal outlives the program and its
   // settings can be read after it.
-  slave_ = open(slave_name.c_str(), O_RDWR | O_NOCTTY);
-  std::vector<std::string> strings = argv;
-  std::vector<char*> pointers;
-  for (std::string& text : strings) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  const std::string err = dir + "/terminal.err";
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("cannot fork");
-  if (pid_ == 0) {
-    setsid();
-    const int terminal = open(slave_name.c_str(), O_RDWR);
-    const int to_err = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (terminal < 0 || to_err < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0 || dup2(terminal, 0) < 0 ||
-        dup2(terminal, 1) < 0 || dup2(to_err, 2) < 0 || chdir(dir.c_str()) != 0) {
-      _exit(126);
-    }
-    setenv("LC_ALL", "C.UTF-8", 1);
-    execvp(pointers[0], pointers.data());
-    _exit(127);
-  }
+  slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (slave_ < 0) throw std::runtime_error("no pseudo-terminal");
+  Launch launch;
+  launch.argv = argv;
+  launch.dir = dir;
+  for (char** variable = environ; *variable; ++variable) launch.env.emplace_back(*variable);
+  launch.env.emplace_back("LC_ALL=C.UTF-8");
+  launch.streams = {given(0, slave_), given(1, slave_), opened(2, dir + "/terminal.err", O_WRONLY | O_CREAT | O_TRUNC)};
+  launch.own_terminal = true;
+  pid_ = spawn(launch);
 }
 
 InTerminal::~InTerminal() {

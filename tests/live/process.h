@@ -35,7 +35,7 @@ class Background {
 };
 
 // A program run in dir in a pseudo-terminal of a size, as a user runs it,
-// its standard error in NAME.err there; killed at the latest when this
+// its standard error in terminal.err there; killed at the latest when this
 // ends.
 class InTerminal {
  public:

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "whole_file.h"
 
@@ -20,6 +22,9 @@ inline std::string utf8(const std::filesystem::path& path) {
   std::u8string name = path.u8string();
   return {name.begin(), name.end()};
 }
+
+// A text's bytes, as the tool reads a file that holds it.
+inline std::vector<uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
 // Creates a new empty directory below GoogleTest's temporary directory.
 inline std::filesystem::path make_scratch_dir(std::string_view prefix) {

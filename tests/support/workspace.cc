@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -11,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include "spawn.h"
 
 #ifndef VL_TOOL
 #error "VL_TOOL must name the vistalume binary"
@@ -31,24 +32,6 @@ void write_whole(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path);
-}
-
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& text : strings) result.push_back(text.data());
-  result.push_back(nullptr);
-  return result;
-}
-
-// In the child: the descriptor fd opened on file, or closed for none.
-void redirect(const std::string& file, int flags, int fd) {
-  if (file.empty()) {
-    close(fd);
-    return;
-  }
-  int opened = open(file.c_str(), flags, 0600);
-  if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
-  close(opened);
 }
 
 // All of input into the pipe; a tool that stops reading early is no fault.
@@ -135,52 +118,40 @@ void Workspace::copy_from(const std::string& directory) const {
 
 RunResult Workspace::run(const std::vector<std::string>& args, const std::string& input, Output output) const {
   const std::string out = root_ + "/stdout", err = root_ + "/stderr";
-  std::vector<std::string> env_strings = {"PATH=" + env_or("PATH", "/usr/bin:/bin")};
+  Launch launch;
+  launch.argv = {"vistalume"};
+  launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+  launch.program = windows_tool() ? windows_tool_path() : VL_TOOL;
+  launch.dir = dir_;
+  launch.env = {"PATH=" + env_or("PATH", "/usr/bin:/bin")};
   if (windows_tool()) {
     // Wine keeps its prefix below HOME unless the script names one, shows the
     // tool no USB device of this machine, and reads the arguments' bytes in
     // the locale's encoding.
-    env_strings.push_back("HOME=" + env_or("HOME", "/"));
-    env_strings.push_back("LC_ALL=C.UTF-8");
+    launch.env.push_back("HOME=" + env_or("HOME", "/"));
+    launch.env.push_back("LC_ALL=C.UTF-8");
   } else {
-    env_strings.push_back("LC_ALL=C");
-    env_strings.push_back("UMOCKDEV_DIR=" + root_ + "/usb");
-    env_strings.push_back("LD_PRELOAD=libumockdev-preload.so.0");
+    launch.env.push_back("LC_ALL=C");
+    launch.env.push_back("UMOCKDEV_DIR=" + root_ + "/usb");
+    launch.env.push_back("LD_PRELOAD=libumockdev-preload.so.0");
     // The device locks of no real run.
-    env_strings.push_back("VISTALUME_TEST_LOCK_DIR=" + root_ + "/usb");
+    launch.env.push_back("VISTALUME_TEST_LOCK_DIR=" + root_ + "/usb");
     // AddressSanitizer refuses a preloaded library ahead of its runtime.
-    env_strings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" + env_or("ASAN_OPTIONS", ""));
+    launch.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0:" + env_or("ASAN_OPTIONS", ""));
   }
-  std::vector<std::string> arg_strings = {"vistalume"};
-  arg_strings.insert(arg_strings.end(), args.begin(), args.end());
-  std::vector<char*> env = pointers(env_strings);
-  std::vector<char*> argv = pointers(arg_strings);
-  const std::string tool = windows_tool() ? windows_tool_path() : VL_TOOL;
-  const std::string out_file = output == Output::kCaptured ? out : output == Output::kFull ? "/dev/full" : "";
-
   int input_pipe[2];
-  if (pipe(input_pipe) != 0) throw std::runtime_error("cannot make a pipe");
+  if (pipe2(input_pipe, O_CLOEXEC) != 0) throw std::runtime_error("cannot make a pipe");
+  constexpr int kWritten = O_WRONLY | O_CREAT | O_TRUNC;
+  const std::string out_file = output == Output::kCaptured ? out : output == Output::kFull ? "/dev/full" : "";
+  launch.streams = {given(STDIN_FILENO, input_pipe[0]), opened(STDOUT_FILENO, out_file, kWritten),
+                    opened(STDERR_FILENO, err, kWritten)};
   // A tool that leaves its input unread must not end the test.
   std::signal(SIGPIPE, SIG_IGN);
-  pid_t child = fork();
-  if (child < 0) throw std::runtime_error("cannot fork");
-  if (child == 0) {
-    close(input_pipe[1]);
-    if (dup2(input_pipe[0], STDIN_FILENO) < 0) _exit(126);
-    close(input_pipe[0]);
-    redirect(out_file, O_WRONLY | O_CREAT | O_TRUNC, STDOUT_FILENO);
-    redirect(err, O_WRONLY | O_CREAT | O_TRUNC, STDERR_FILENO);
-    if (chdir(dir_.c_str()) != 0) _exit(126);
-    execve(tool.c_str(), argv.data(), env.data());
-    _exit(127);
-  }
+  const pid_t child = spawn(launch);
   close(input_pipe[0]);
   feed(input_pipe[1], input);
-  int wait_status = 0;
-  while (waitpid(child, &wait_status, 0) < 0) {
-  }
   RunResult result;
-  if (WIFEXITED(wait_status)) result.status = WEXITSTATUS(wait_status);
+  result.status = wait_for(child);
   if (output == Output::kCaptured) result.out = read_whole(out);
   result.err = windows_tool() ? from_text_stream(read_whole(err)) : read_whole(err);
   return result;
