@@ -114,15 +114,6 @@ class LivePreview {
 
 Markers markers() { return output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii; }
 
-std::vector<std::string> lines_of(std::string_view text) {
-  std::vector<std::string> lines;
-  for (size_t at = 0, end; at < text.size(); at = end + 1) {
-    end = std::min(text.find('\n', at), text.size());
-    lines.emplace_back(text.substr(at, end - at));
-  }
-  return lines;
-}
-
 // The watch in a terminal: the screens that fit, a status line, and the
 // messages, which would otherwise scroll the screens away; keys move
 // through the screens.
@@ -139,8 +130,10 @@ class TerminalWatch {
       drawing_.screens.push_back(render_text(*reading.config, std::span(&view, 1), markers()));
     }
     drawing_.messages.clear();
-    for (const Warning& warning : first_of_each_kind(reading.warnings)) add_messages(warning_line(warning));
-    if (Failure failure = refusal(reading.errors)) add_messages(error_lines(*failure));
+    for (const Warning& warning : first_of_each_kind(reading.warnings)) {
+      drawing_.messages.push_back(warning_line(warning));
+    }
+    if (Failure failure = refusal(reading.errors)) drawing_.messages.push_back(error_lines(*failure));
     drawing_.saved = time_of_day();
     first_ = std::min(first_, std::max<size_t>(drawing_.screens.size(), 1) - 1);
     draw();
@@ -160,10 +153,6 @@ class TerminalWatch {
   }
 
  private:
-  void add_messages(std::string_view text) {
-    for (std::string& line : lines_of(text)) drawing_.messages.push_back(std::move(line));
-  }
-
   void draw() {
     size_ = terminal_size();
     screen_.draw(fit_to_terminal(drawing_, first_, size_));
@@ -201,7 +190,9 @@ Failure watch(LivePreview& preview, const std::string& name, const PreviewOption
   std::optional<TerminalWatch> terminal;
   if (screen && screen->terminal()) terminal.emplace(*screen, name);
   if (!options.html.empty()) {
-    print_text(std::filesystem::absolute(options.html).string() + ": open it in a browser; it follows every save\n");
+    std::error_code error;
+    const std::filesystem::path page = std::filesystem::absolute(options.html, error);
+    print_text((error ? options.html : page.string()) + ": open it in a browser; it follows every save\n");
   }
   ChangeTracker tracker;
   bool quit = false;

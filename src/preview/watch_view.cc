@@ -1,6 +1,7 @@
 #include "preview/watch_view.h"
 
 #include <algorithm>
+#include <iterator>
 #include <span>
 #include <string_view>
 
@@ -93,11 +94,12 @@ std::vector<std::string> fit_to_terminal(const WatchDrawing& drawing, size_t fir
   const size_t room = rows - 1;
   // The screens come first: the messages take at most a third of the room
   // beside them.
-  const size_t message_room =
-      drawing.screens.empty() ? room : std::min(drawing.messages.size(), room / 3);
+  std::vector<std::string> messages;
+  for (const std::string& text : drawing.messages) std::ranges::move(split_lines(text), std::back_inserter(messages));
+  const size_t message_room = drawing.screens.empty() ? room : std::min(messages.size(), room / 3);
   std::vector<std::string> lines;
   const size_t shown = add_screens(drawing, first, room - message_room, lines);
-  add_messages(drawing.messages, message_room, lines);
+  add_messages(messages, message_room, lines);
   lines.resize(room);
   lines.push_back(status(drawing, first, shown));
   for (std::string& line : lines) line = cut(line, columns);

@@ -13,7 +13,7 @@ namespace vl {
 
 struct WatchDrawing {
   std::vector<std::string> screens;   // each its heading and frame, every line ended by '\n'
-  std::vector<std::string> messages;  // the errors and warnings of the save, a line each
+  std::vector<std::string> messages;  // the errors and warnings of the save, as printed
   std::string file;                   // the file watched
   std::string saved;                  // when the save shown was seen: "12:03:41"
   bool utf8 = true;                   // whether the terminal shows "·"
