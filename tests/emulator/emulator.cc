@@ -363,6 +363,9 @@ struct Emulator::Node {
   UMockdevIoctlBase* handler = umockdev_ioctl_base_new();
   std::deque<UMockdevIoctlData*> done;  // answered, to be reaped
   std::deque<UMockdevIoctlData*> held;  // never answered, until discarded
+  // The transfer whose reaping sends a browser's device away, and where to.
+  UMockdevIoctlData* leaving_after = nullptr;
+  Mode leaving_as = Mode::kAbsent;
 
   ~Node() {
     std::for_each(done.begin(), done.end(), unref);
@@ -440,14 +443,14 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
   // Leave and arrive before the transfer completes, so that the child's
   // next look at the bus already sees the new state. A browser's transfer
   // completes first, done or cut short, as a real device's does before the
-  // hub notices it gone.
-  if (reply.next && emulator->watcher_ == Watcher::kBrowser) {
-    emulator->move_soon(*device, *reply.next);
-  } else if (reply.next) {
-    emulator->show_from_worker(*device, *reply.next);
-  }
+  // hub notices it gone: the device leaves once the browser has reaped it.
+  if (reply.next && emulator->watcher_ != Watcher::kBrowser) emulator->show_from_worker(*device, *reply.next);
 
   std::lock_guard lock(emulator->mutex_);
+  if (reply.next && emulator->watcher_ == Watcher::kBrowser) {
+    leaving_after = urb_data;
+    leaving_as = *reply.next;
+  }
   switch (reply.outcome) {
     case Device::Reply::kDone:
       std::copy_n(reply.in.begin(), std::min(reply.in.size(), length), setup + kSetupSize);
@@ -478,18 +481,24 @@ void Emulator::Node::submit(UMockdevIoctlClient* client, UMockdevIoctlData* arg)
 }
 
 void Emulator::Node::reap(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {
-  std::lock_guard lock(emulator->mutex_);
+  std::unique_lock lock(emulator->mutex_);
   if (done.empty()) {
     umockdev_ioctl_client_complete(client, -1, EAGAIN);
     return;
   }
   UMockdevIoctlData* urb_data = done.front();
   done.pop_front();
+  // The browser has the transfer's outcome: its device may go, however long
+  // the browser took to look.
+  const bool leaves = urb_data == leaving_after;
+  if (leaves) leaving_after = nullptr;
   UMockdevIoctlData* pointer = umockdev_ioctl_data_resolve(arg, 0, sizeof(void*), nullptr);
   umockdev_ioctl_data_set_ptr(pointer, 0, urb_data);
   g_object_unref(pointer);
   g_object_unref(urb_data);
   umockdev_ioctl_client_complete(client, 0, 0);
+  lock.unlock();
+  if (leaves) emulator->move_soon(*device, leaving_as);
 }
 
 void Emulator::Node::discard(UMockdevIoctlClient* client, UMockdevIoctlData* arg) {

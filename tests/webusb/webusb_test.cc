@@ -260,6 +260,13 @@ TEST_F(WebUsb, APageFollowsTheDeviceAcrossRestarts) {
   }
 }
 
+// The requests a device received, for a failure's message.
+std::string requests_text(const Device& device) {
+  std::string text;
+  for (const Request& request : device.requests()) text += "\n" + describe(request);
+  return text;
+}
+
 // A configuration stored before, and the one the page opens with.
 const std::string kHeld = "screen always\n  write 0 0 \"HELD\"\n";
 const std::string kOpened = "screen always\n  write 1 1 \"OPENED\"\n";
@@ -407,12 +414,14 @@ TEST_F(Panel, StoreKeepsWhatTheDeviceHeldAndReadsItBack) {
                          [](const Request& r) { return r.to == Mode::kFirmware && r.request == kStoreConfiguration; });
   };
   click(tab, "#store");
-  ASSERT_TRUE(wait_until([&] { return stores() == 1 && settled(tab, device); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(wait_until([&] { return stores() == 1 && settled(tab, device); }, std::chrono::seconds(30)))
+      << run(tab, kPageText) << requests_text(device);
   EXPECT_EQ(device.configuration(), twin.configuration());
   EXPECT_TRUE(wait_until([&] { return offered(tab) == kept_contents(cli()); })) << offered(tab).size();
 
   click(tab, "#store");
-  ASSERT_TRUE(wait_until([&] { return stores() == 2 && settled(tab, device); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(wait_until([&] { return stores() == 2 && settled(tab, device); }, std::chrono::seconds(30)))
+      << run(tab, kPageText) << requests_text(device);
   EXPECT_EQ(offered(tab), kept_contents(cli()));
 
   run(tab, "document.querySelector('#source').value = ''");
