@@ -126,7 +126,7 @@ constexpr OptionSpec kOptions[] = {
        return std::nullopt;
      },
      kPreview},
-    {"watch", '\0', "", "preview: draw again whenever the file is saved, until Ctrl-C",
+    {"watch", '\0', "", "preview: draw again whenever the file is saved, until q or Ctrl-C",
      [](Options& options, std::string_view) { return set_flag(&Options::watch, true, options); }, kPreview},
     {"device", 'd', "SPEC", "the device to use: its place on the bus or its serial number (see list)", set_device,
      kDeviceCommands},

@@ -49,7 +49,10 @@ Failure run_preview(const Invocation& invocation) {
   }
   // A picture is drawn only of everything asked for; text shows what it can.
   if (!options.png.empty()) {
-    if (errors.empty()) return write_picture(pictured, options);
+    if (errors.empty()) {
+      if (Failure failure = write_picture(pictured, options)) return failure;
+      print_text(picture_written(pictured, options));
+    }
   } else if (Failure failure = write_file("-", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()))) {
     errors.push_back(*failure);
   }

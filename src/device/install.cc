@@ -107,7 +107,7 @@ Failure write_and_start(Session& session, Bootloader& bootloader, const PagedIma
     if (Failure failure = verify(bootloader, paged, what, session)) return failure;
   }
   if (Failure failure = session.start_application(bootloader, "; the " + what + " was written")) return failure;
-  return identified(session);
+  return identified(session, true, "the " + what + " is written");
 }
 
 // The page after the font's is read: firmware there is larger than 16 KiB.
@@ -158,6 +158,10 @@ Failure install(Session& session, Keeper* keeper, const FlashImage& image, Held 
   Result<Bootloader> bootloader = session.bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
+  if (keeper) {
+    print_note(std::string("keeping the ") + kHeldNames[static_cast<int>(installed)] +
+               " the device holds before writing over it");
+  }
   Result<PagedImage> paged = read_upload_pages(*bootloader, image, keeper != nullptr, session.options().verify);
   Failure kept;
   if (!paged) {

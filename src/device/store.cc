@@ -130,7 +130,7 @@ Failure store_configuration(Session& session, Keeper* keeper, std::span<const ui
   if (Failure failure = session.firmware_returns(session.device().usb.address, "; the configuration was stored")) {
     return failure;
   }
-  return identified(session);
+  return identified(session, true, "the configuration is stored");
 }
 
 Failure read_through_bootloader(Session& session, const std::function<Failure(Bootloader&)>& read,
@@ -146,10 +146,14 @@ Failure read_through_bootloader(Session& session, const std::function<Failure(Bo
   return identified(session, on_output);
 }
 
-Failure identified(const Session& session, bool on_output) {
+Failure identified(const Session& session, bool on_output, std::string_view done) {
   Result<std::string> text = session.identification();
   if (!text) {
-    print_warning(text.error());
+    Warning warning = text.error();
+    if (!done.empty()) {
+      warning.message = std::string(done) + ", but the firmware did not say what it is: " + warning.message;
+    }
+    print_warning(warning);
     return {};
   }
   if (on_output) {

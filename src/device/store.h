@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/diagnostic.h"
 #include "config/load.h"
@@ -36,7 +37,8 @@ Failure read_through_bootloader(Session& session, const std::function<Failure(Bo
 // The firmware the command leaves running, named once, at its end: on
 // standard output, where a script reads it, or on standard error where data
 // went to standard output. It came back whatever it answers, so a failure
-// to name it is only a warning.
-Failure identified(const Session& session, bool on_output = true);
+// to name it is only a warning, which says what was done all the same
+// ("the configuration is stored").
+Failure identified(const Session& session, bool on_output = true, std::string_view done = "");
 
 }  // namespace vl

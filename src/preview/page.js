@@ -44,10 +44,28 @@
     return cells;
   }
 
+  // As the picture's caption: "screen 1 (manual): pins 3,5 = 01; pin 7 = 1".
   function caption(screen) {
     return screen.title + screen.samples.map((sample, k) =>
-      (k === 0 ? " when " : " ") + k + "=" + binary(choice(screen, k), sample.pins.length)).join("");
+      (k === 0 ? ": " : "; ") + (sample.pins.length === 1 ? "pin " : "pins ") + sample.pins.join(",") + " = " +
+      binary(choice(screen, k), sample.pins.length)).join("");
   }
+
+  // Lines of at most a row's width, broken at spaces where there are any.
+  function captionLines(text) {
+    const lines = [];
+    while (text.length > kRowBytes) {
+      let end = text.lastIndexOf(" ", kRowBytes);
+      if (end <= 0) end = kRowBytes;
+      lines.push(text.slice(0, end));
+      text = text.slice(text[end] === " " ? end + 1 : end);
+    }
+    lines.push(text);
+    return lines;
+  }
+
+  // A line's band, and a glyph's height more for each further line.
+  const captionHeight = screen => data.captionHeight + kGlyphBytes * (captionLines(caption(screen)).length - 1);
 
   // The bits of pixel row y of a cell and their colour, one of the data's
   // palette, which names each.
@@ -64,18 +82,20 @@
   }
 
   // Row y of the band a screen takes in the PNG: its caption, then the screen.
-  function paintRow(cells, text, y, row) {
+  function paintRow(cells, lines, y, row) {
     const {palette} = data;
-    if (y < data.captionHeight) {
+    const height = data.captionHeight + kGlyphBytes * (lines.length - 1);
+    if (y < height) {
       row.fill(palette.gap);
-      if (y === 0 || y > kGlyphBytes) return;
-      for (let k = 0; k < Math.min(text.length, kRowBytes); ++k) {
-        const [bits, colour] = cellRow(text.charCodeAt(k), data.captionFont, y - 1);
+      const text = lines[(y - 1) >> 3];
+      if (y === 0 || text === undefined) return;
+      for (let k = 0; k < text.length; ++k) {
+        const [bits, colour] = cellRow(text.charCodeAt(k), data.captionFont, (y - 1) & 7);
         paintBits([bits, colour === palette.glyph ? palette.caption : colour], palette.gap, row, k * 8);
       }
       return;
     }
-    const sy = y - data.captionHeight;
+    const sy = y - height;
     for (let col = 0; col < kRowBytes; ++col) {
       paintBits(cellRow(cells[(sy >> 3) * kRowBytes + col], data.font, sy & 7), palette.screen, row, col * 8);
     }
@@ -84,13 +104,13 @@
   // The canvas holds one pixel per font pixel; CSS scales it by a whole
   // number of device pixels, so that no stroke is lost or smeared.
   function draw(canvas, screen) {
-    const height = data.captionHeight + kScreenHeight;
+    const height = captionHeight(screen) + kScreenHeight;
     const context = canvas.getContext("2d");
     const image = context.createImageData(kWidth, height);
-    const cells = compose(screen), text = caption(screen), row = new Array(kWidth);
+    const cells = compose(screen), lines = captionLines(caption(screen)), row = new Array(kWidth);
     let at = 0;
     for (let y = 0; y < height; ++y) {
-      paintRow(cells, text, y, row);
+      paintRow(cells, lines, y, row);
       for (let x = 0; x < kWidth; ++x) {
         const [r, g, b] = row[x];
         image.data[at++] = r; image.data[at++] = g; image.data[at++] = b; image.data[at++] = 255;
@@ -203,7 +223,7 @@
   }
 
   function figureFor(what, screen) {
-    const canvas = element("canvas", {width: kWidth, height: data.captionHeight + kScreenHeight});
+    const canvas = element("canvas", {width: kWidth, height: captionHeight(screen) + kScreenHeight});
     const box = toggles(screen, () => redraw(screen));
     const pins = pinsOf(screen);
     box.prepend(element("span", {class: "brought"}, pins.length ? "brought up by " + pins.join(", ") : "no pin brings it up"));

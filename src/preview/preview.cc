@@ -129,24 +129,48 @@ void paint_screen_row(const ScreenView& view, const Font& font, uint32_t y, uint
   for (const Cell& cell : view.cells[y / kGlyphBytes]) paint_bits(cell_row(cell, font, y % kGlyphBytes), kBackground, scale, out);
 }
 
-void paint_caption_row(const std::string& caption, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
+uint32_t caption_height(const std::vector<std::string>& lines) {
+  return kCaptionHeight + kGlyphBytes * static_cast<uint32_t>(std::max<size_t>(lines.size(), 1) - 1);
+}
+
+// Pixel row y of a caption's band, its lines one below the other.
+void paint_caption_row(const std::vector<std::string>& lines, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
   std::ranges::fill(row, kGap);
-  if (y == 0 || y > kGlyphBytes) return;
+  const size_t line = (y - 1) / kGlyphBytes;
+  if (y == 0 || line >= lines.size()) return;
   auto out = row.begin();
-  for (size_t k = 0; k < std::min<size_t>(caption.size(), kRowBytes); ++k) {
-    const Cell cell{CellKind::kText, static_cast<uint8_t>(caption[k])};
-    CellRow bits = cell_row(cell, builtin_font(), y - 1);
+  for (char c : lines[line]) {
+    const Cell cell{CellKind::kText, static_cast<uint8_t>(c)};
+    CellRow bits = cell_row(cell, builtin_font(), (y - 1) % kGlyphBytes);
     if (bits.colour == kGlyph) bits.colour = kCaption;
     paint_bits(bits, kGap, scale, out);
   }
 }
 
-// Pixel row y of one screen's band in the picture: caption, screen, gap.
-void paint_band_row(const ScreenView& view, const Font& font, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
-  if (y < kCaptionHeight) {
-    paint_caption_row(view.caption, y, scale, row);
-  } else if (y - kCaptionHeight < kScreenHeight) {
-    paint_screen_row(view, font, y - kCaptionHeight, scale, row);
+// One screen's band in the picture: caption, screen, gap.
+struct Band {
+  const ScreenView* view;
+  std::vector<std::string> caption;
+  uint32_t top = 0;  // its first row, before scaling
+};
+
+std::vector<Band> bands(std::span<const ScreenView> views) {
+  std::vector<Band> out;
+  uint32_t top = 0;
+  for (const ScreenView& view : views) {
+    out.push_back({&view, caption_lines(view.caption), top});
+    top += caption_height(out.back().caption) + kScreenHeight + kScreenGap;
+  }
+  return out;
+}
+
+// Pixel row y of a band, counted from its top.
+void paint_band_row(const Band& band, const Font& font, uint32_t y, uint32_t scale, std::span<uint8_t> row) {
+  const uint32_t caption = caption_height(band.caption);
+  if (y < caption) {
+    paint_caption_row(band.caption, y, scale, row);
+  } else if (y - caption < kScreenHeight) {
+    paint_screen_row(*band.view, font, y - caption, scale, row);
   } else {
     std::ranges::fill(row, kGap);
   }
@@ -222,10 +246,25 @@ std::string caption(const Config& config, const ScreenView& view) {
   const Screen& screen = config.screens.at(view.screen);
   std::string text = "screen " + std::to_string(view.screen) + " (" + mode_name(screen.mode) + ")";
   for (size_t k = 0; k < view.lists.size(); ++k) {
-    text += k == 0 ? " when " : " ";
-    text += std::to_string(k) + "=" + binary(view.lists[k], screen.samples[k].pins.size());
+    const std::vector<uint8_t>& pins = screen.samples[k].pins;
+    text += k == 0 ? ": " : "; ";
+    text += pins.size() == 1 ? "pin " : "pins ";
+    for (size_t p = 0; p < pins.size(); ++p) text += (p ? "," : "") + std::to_string(pins[p]);
+    text += " = " + binary(view.lists[k], pins.size());
   }
   return text;
+}
+
+std::vector<std::string> caption_lines(std::string_view caption) {
+  std::vector<std::string> lines;
+  while (caption.size() > kRowBytes) {
+    size_t end = caption.rfind(' ', kRowBytes);
+    if (end == 0 || end == std::string_view::npos) end = kRowBytes;
+    lines.emplace_back(caption.substr(0, end));
+    caption.remove_prefix(std::min(caption.size(), end + (caption[end] == ' ' ? 1 : 0)));
+  }
+  lines.emplace_back(caption);
+  return lines;
 }
 
 std::string render_text(const Config& config, std::span<const ScreenView> views, Markers markers) {
@@ -237,24 +276,37 @@ std::string render_text(const Config& config, std::span<const ScreenView> views,
   return out;
 }
 
+PictureSize picture_size(std::span<const ScreenView> views, int scale) {
+  const auto k = static_cast<uint64_t>(scale);
+  uint64_t height = 0;
+  for (const ScreenView& view : views) {
+    height += caption_height(caption_lines(view.caption)) + kScreenHeight + kScreenGap;
+  }
+  return {kScreenWidth * k, (std::max<uint64_t>(height, kScreenGap) - kScreenGap) * k};
+}
+
 Result<std::vector<uint8_t>> render_png(std::span<const ScreenView> views, const Font& font, int scale) {
   if (views.empty() || scale < 1 || scale > kMaxScale) return Error("nothing to draw at that scale");
   const auto k = static_cast<uint32_t>(scale);
-  const uint64_t height = (views.size() * kScreenPitch - kScreenGap) * k;
+  const uint64_t height = picture_size(views, scale).height;
   if (height > kMaxPngRows) {
     return Error("a picture of " + std::to_string(views.size()) + " screens at scale " + std::to_string(scale) +
                  " would be " + std::to_string(height) + " pixels high; a PNG file holds at most " +
                  std::to_string(kMaxPngRows) + ": show fewer screens (--screen) or choose a smaller --scale");
   }
   // Each row before scaling gives k rows of the picture: the row is painted
-  // once and handed over k times.
+  // once and handed over k times. Rows are asked for in order: the band
+  // only moves on.
+  const std::vector<Band> laid_out = bands(views);
+  size_t band = 0;
   uint32_t painted = UINT32_MAX;
   return encode_png(kScreenWidth * k, static_cast<uint32_t>(height), kPalette,
                     [&](uint32_t y, std::span<uint8_t> row) {
                       const uint32_t source = y / k;
                       if (source == painted) return;
                       painted = source;
-                      paint_band_row(views[source / kScreenPitch], font, source % kScreenPitch, k, row);
+                      while (band + 1 < laid_out.size() && laid_out[band + 1].top <= source) ++band;
+                      paint_band_row(laid_out[band], font, source - laid_out[band].top, k, row);
                     });
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config.h"
@@ -71,9 +72,13 @@ std::string mode_name(uint8_t mode);
 
 // "screen 1 (manual), sample 0: when 01; pin 16 (notify); timeout 50"
 std::string heading(const Config& config, const ScreenView& view);
-// The same, short enough for a picture's caption: "screen 1 (manual) when
-// 0=01 1=10", each sample as --when names it.
+// The same, for a picture's caption: "screen 1 (manual): pins 3,5 = 01; pin
+// 7 = 1", each sample by its pins, the first pin the leftmost digit.
 std::string caption(const Config& config, const ScreenView& view);
+
+// A caption as the picture draws it: lines of at most kRowBytes characters,
+// broken at spaces where there are any.
+std::vector<std::string> caption_lines(std::string_view caption);
 
 // How a frame marks the cells of the device and the bytes without a glyph:
 // "░" and "�", or, where a terminal cannot show them, '#' and '?'.
@@ -99,10 +104,16 @@ inline constexpr int kMaxScale = 8;
 inline constexpr uint32_t kScreenWidth = kRowBytes * 8;
 inline constexpr uint32_t kScreenHeight = kNumRows * 8;
 inline constexpr uint32_t kScreenGap = 2;  // between screens, before scaling
-// A line of the built-in font with a blank row above and below, on the gap's
-// colour, cut at the screen's width.
+// A caption's lines in the built-in font with a blank row above and below,
+// on the gap's colour: kCaptionHeight for one line, kGlyphBytes more for each
+// further line.
 inline constexpr uint32_t kCaptionHeight = 10;
-inline constexpr uint32_t kScreenPitch = kCaptionHeight + kScreenHeight + kScreenGap;
+
+// The size of the picture of the views at a scale from 1 to kMaxScale.
+struct PictureSize {
+  uint64_t width = 0, height = 0;
+};
+PictureSize picture_size(std::span<const ScreenView> views, int scale);
 
 // The screens one below the other, each under its caption, each
 // kScreenWidth x kScreenHeight pixels times scale (1 to kMaxScale), as a

@@ -1,10 +1,13 @@
 #include "preview/preview_live.h"
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
+#include <optional>
+#include <system_error>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "preview/preview_reading.h"
 #include "base/report.h"
 #include "preview/terminal.h"
+#include "preview/watch_view.h"
 
 namespace vl {
 
@@ -73,31 +77,26 @@ class LivePreview {
   LivePreview(std::string name, const PreviewOptions& options, Font font)
       : name_(std::move(name)), options_(options), font_(font) {}
 
-  // Reads the file and draws it everywhere asked for; what failed, if
-  // anything did.
-  Failure draw(const Result<std::vector<uint8_t>>& bytes, ScreenInPlace* screen) {
+  // Reads the file and writes the picture and the page asked for; what
+  // failed joins the reading's errors.
+  PreviewReading read(const Result<std::vector<uint8_t>>& bytes) {
     PreviewReading reading;
     if (bytes) {
       reading = read_for_preview(name_, *bytes, options_);
     } else {
       reading.errors.push_back(bytes.error());
     }
-    if (screen) screen->show(reading.config ? render_text(*reading.config, reading.views, markers()) : "");
-    print_warnings(reading.warnings);
-    std::vector<Error> errors = reading.errors;
     if (!options_.png.empty() && reading.config) {
-      if (Failure failure = write_picture(reading.views, options_)) errors.push_back(*failure);
+      if (Failure failure = write_picture(reading.views, options_)) reading.errors.push_back(*failure);
     }
     // A single run writes no page of errors; a watched page shows them.
     if (!options_.html.empty() && (reading.config || options_.watch)) {
-      if (Failure failure = write_page(reading)) errors.push_back(*failure);
+      if (Failure failure = write_page(reading)) reading.errors.push_back(*failure);
     }
-    return refusal(errors);
+    return reading;
   }
 
  private:
-  static Markers markers() { return output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii; }
-
   Failure write_page(const PreviewReading& reading) {
     const PageLook look{&font_, options_.scale};
     std::string follow;
@@ -113,25 +112,118 @@ class LivePreview {
   Font font_;
 };
 
+Markers markers() { return output_shows_utf8() ? Markers::kUtf8 : Markers::kAscii; }
+
+// The watch in a terminal: the screens that fit, a status line, and the
+// messages, which would otherwise scroll the screens away; keys move
+// through the screens.
+class TerminalWatch {
+ public:
+  TerminalWatch(ScreenInPlace& screen, const std::string& name) : screen_(screen) {
+    drawing_.file = name;
+    drawing_.utf8 = output_shows_utf8();
+  }
+
+  void show(const PreviewReading& reading) {
+    drawing_.screens.clear();
+    for (const ScreenView& view : reading.views) {
+      drawing_.screens.push_back(render_text(*reading.config, std::span(&view, 1), markers()));
+    }
+    drawing_.messages.clear();
+    for (const Warning& warning : first_of_each_kind(reading.warnings)) {
+      drawing_.messages.push_back(warning_line(warning));
+    }
+    if (Failure failure = refusal(reading.errors)) drawing_.messages.push_back(error_lines(*failure));
+    drawing_.saved = time_of_day();
+    first_ = std::min(first_, std::max<size_t>(drawing_.screens.size(), 1) - 1);
+    draw();
+  }
+
+  // Whether the key ends the watch.
+  bool take(WatchKey key) {
+    if (key == WatchKey::kQuit) return true;
+    if (key == WatchKey::kNext && first_ + 1 < drawing_.screens.size()) ++first_;
+    if (key == WatchKey::kPrevious && first_ > 0) --first_;
+    draw();
+    return false;
+  }
+
+  void follow_size() {
+    if (terminal_size() != size_) draw();
+  }
+
+ private:
+  void draw() {
+    size_ = terminal_size();
+    screen_.draw(fit_to_terminal(drawing_, first_, size_));
+  }
+
+  ScreenInPlace& screen_;
+  WatchDrawing drawing_;
+  size_t first_ = 0;
+  TerminalSize size_;
+};
+
+// Off a terminal each save's screens follow the last, and the messages go
+// where messages go.
+void print_reading(const PreviewReading& reading, ScreenInPlace* screen) {
+  if (screen) screen->show(reading.config ? render_text(*reading.config, reading.views, markers()) : "");
+  print_warnings(reading.warnings);
+  if (Failure failure = refusal(reading.errors)) print_error(*failure);
+}
+
+// The script beside a watched page serves no one once the watch is over;
+// the page keeps what it showed last.
+void remove_follow_script(const std::string& page) {
+  std::error_code error;
+  std::filesystem::remove(follow_name(page), error);
+  if (error) print_warning(Warning(follow_name(page) + ": could not remove it: " + error.message()));
+}
+
 // Failures show in place of the screens until the next good save.
-Failure watch(LivePreview& preview, const std::string& name, bool to_terminal) {
+Failure watch(LivePreview& preview, const std::string& name, const PreviewOptions& options) {
   InterruptCatcher interrupt;
+  KeyInput keys;
+  // Without --png or --html a watch draws in the terminal.
   std::optional<ScreenInPlace> screen;
-  if (to_terminal) screen.emplace();
+  if (options.png.empty() && options.html.empty()) screen.emplace();
+  std::optional<TerminalWatch> terminal;
+  if (screen && screen->terminal()) terminal.emplace(*screen, name);
+  if (!options.html.empty()) {
+    std::error_code error;
+    const std::filesystem::path page = std::filesystem::absolute(options.html, error);
+    print_text((error ? options.html : page.string()) + ": open it in a browser; it follows every save\n");
+  }
   ChangeTracker tracker;
-  while (!interrupt.interrupted()) {
+  bool quit = false;
+  while (!quit && !interrupt.interrupted()) {
     const FileStamp stamp = file_stamp(name);
     const ChangeTracker::Clock::time_point now = ChangeTracker::Clock::now();
     if (tracker.look(stamp, now)) {
       // A FIFO or a device in its place is refused, never waited on.
       Result<std::vector<uint8_t>> bytes = read_regular_file(name);
       if (tracker.read(stamp, content_hash(bytes), now)) {
-        if (Failure failure = preview.draw(bytes, screen ? &*screen : nullptr)) print_error(*failure);
+        const PreviewReading reading = preview.read(bytes);
+        if (terminal) {
+          terminal->show(reading);
+        } else {
+          print_reading(reading, screen ? &*screen : nullptr);
+        }
       }
     }
-    std::this_thread::sleep_for(tracker.settling() ? kSettleInterval : kWatchInterval);
+    for (WatchKey key : keys.wait(tracker.settling() ? kSettleInterval : kWatchInterval)) {
+      quit = quit || (terminal ? terminal->take(key) : key == WatchKey::kQuit);
+    }
+    if (terminal) terminal->follow_size();
   }
+  if (!options.html.empty()) remove_follow_script(options.html);
   return {};
+}
+
+// What a single run wrote, as convert says it.
+void print_written(const PreviewReading& reading, const PreviewOptions& options) {
+  if (!options.png.empty()) print_text(picture_written(reading.views, options));
+  if (!options.html.empty()) print_text(page_written(options.html, reading.views.size()));
 }
 
 }  // namespace
@@ -145,9 +237,12 @@ Failure run_live_preview(std::span<const std::string> arguments, const PreviewOp
   if (!font) return font.error();
   const std::string& name = arguments[0];
   LivePreview preview(name, options, *font);
-  // Without --png or --html a watch draws in the terminal.
-  if (options.watch) return watch(preview, name, options.png.empty() && options.html.empty());
-  return preview.draw(read_file(name), nullptr);
+  if (options.watch) return watch(preview, name, options);
+  const PreviewReading reading = preview.read(read_file(name));
+  print_warnings(reading.warnings);
+  if (Failure failure = refusal(reading.errors)) return failure;
+  print_written(reading, options);
+  return {};
 }
 
 }  // namespace vl

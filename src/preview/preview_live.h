@@ -1,6 +1,6 @@
 // The preview as a page (--html) and the preview that follows a file as it
 // is saved (--watch): one file, drawn to the terminal, the picture and the
-// page asked for, again after every save until Ctrl-C.
+// page asked for, again after every save until q or Ctrl-C.
 #pragma once
 
 #include <span>

@@ -9,6 +9,7 @@
 #include "config/builtin_font.h"
 #include "base/files.h"
 #include "preview/preview_page.h"
+#include "preview/terminal.h"
 
 namespace vl {
 
@@ -16,6 +17,11 @@ namespace {
 
 // Enough for a page's head up to its generator line.
 constexpr size_t kLeadBytes = 512;
+
+std::string written(const std::string& name, size_t screens) {
+  return "wrote " + (is_dash(name) ? std::string("standard output") : name) + ": " + std::to_string(screens) +
+         (screens == 1 ? " screen" : " screens");
+}
 
 bool is_png(std::string_view lead) { return lead.starts_with("\x89PNG\r\n\x1a\n"); }
 
@@ -67,5 +73,15 @@ Failure write_picture(const std::vector<ScreenView>& views, const PreviewOptions
   if (!png) return png.error();
   return write_file(options.png, *png);
 }
+
+
+std::string picture_written(const std::vector<ScreenView>& views, const PreviewOptions& options) {
+  const PictureSize size = picture_size(views, options.scale);
+  const char* times = output_shows_utf8() ? "\u00D7" : "x";
+  return written(options.png, views.size()) + ", " + std::to_string(size.width) + times +
+         std::to_string(size.height) + "\n";
+}
+
+std::string page_written(const std::string& name, size_t screens) { return written(name, screens) + "\n"; }
 
 }  // namespace vl

@@ -26,4 +26,9 @@ Result<Font> preview_font(const PreviewOptions& options);
 // The picture of --png; why it is not written.
 Failure write_picture(const std::vector<ScreenView>& views, const PreviewOptions& options);
 
+// What a run wrote, a line each: "wrote studio.png: 4 screens, 640×1006",
+// "wrote studio.html: 4 screens".
+std::string picture_written(const std::vector<ScreenView>& views, const PreviewOptions& options);
+std::string page_written(const std::string& name, size_t screens);
+
 }  // namespace vl

@@ -274,15 +274,15 @@ TEST(Picture, ScreensOneBelowTheOther) {
 }
 
 // Each screen's caption in the built-in font, whatever font draws the
-// screen: its number, its mode, the list each sample runs.
-TEST(Picture, CaptionsNameScreenModeAndChoices) {
+// screen: its number, its mode, each sample's pins and their states.
+TEST(Picture, CaptionsNameScreenModeAndPins) {
   const Config config = parse("screen always sample 3 4 when 10 write 0 0 \"X\" sample 5\nscreen manual");
   const std::vector<ScreenView> shown = views(config, {1, 0}, {{0, 2}});
   EXPECT_EQ(shown[0].caption, "screen 1 (manual)");
-  EXPECT_EQ(shown[1].caption, "screen 0 (always) when 0=10 1=0");
+  EXPECT_EQ(shown[1].caption, "screen 0 (always): pins 3,4 = 10; pin 5 = 0");
 
   const Picture drawn = picture(config, generated_font(), 1, {0});
-  const std::string_view text = "screen 0 (always) when 0=00 1=0";
+  const std::string_view text = "screen 0 (always): pins 3,4 = 00; pin 5 = 0";
   for (uint32_t y = 0; y < kCaptionHeight; ++y) {
     for (uint32_t x = 0; x < kScreenWidth; ++x) {
       const size_t k = x / 8;
@@ -290,6 +290,30 @@ TEST(Picture, CaptionsNameScreenModeAndChoices) {
       ASSERT_EQ(drawn.at(x, y), bits & (0x80 >> x % 8) ? kCaptionColour : kGapColour) << x << "," << y;
     }
   }
+}
+
+// A caption wider than the screen goes on below, broken at a space; the
+// band grows by a line of glyphs for each line more.
+TEST(Picture, LongCaptionsWrap) {
+  const struct {
+    std::string caption;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"screen 0 (always)", {"screen 0 (always)"}},
+      {"screen 0 (always): pins 0,1,2 = 000; pins 3,4 = 00; pin 5 = 0; pin 6 = 1",
+       {"screen 0 (always): pins 0,1,2 = 000; pins 3,4 = 00;", "pin 5 = 0; pin 6 = 1"}},
+      {std::string(kRowBytes, 'x') + "yz", {std::string(kRowBytes, 'x'), "yz"}},  // no space: cut
+  };
+  for (const auto& c : cases) EXPECT_EQ(caption_lines(c.caption), c.lines) << c.caption;
+
+  std::string text = "screen always";
+  for (int pin = 0; pin < 5; ++pin) text += " sample " + std::to_string(pin);
+  const Config config = parse(text);
+  const std::vector<ScreenView> shown = views(config, {0}, {});
+  ASSERT_EQ(caption_lines(shown[0].caption).size(), 2u) << shown[0].caption;
+  const Picture drawn = picture(config, generated_font(), 1, {0});
+  EXPECT_EQ(drawn.height, kCaptionHeight + kGlyphBytes + kScreenHeight);
+  EXPECT_EQ(picture_size(shown, 3).height, 3 * drawn.height);
 }
 
 // A picture that libpng would refuse is refused first, naming the limit.

@@ -24,5 +24,25 @@ TEST(Terminal, Utf8Locale) {
   }
 }
 
+TEST(Terminal, WatchKeys) {
+  using enum WatchKey;
+  const struct {
+    std::string_view bytes;
+    std::vector<WatchKey> keys;
+  } cases[] = {
+      {"n", {kNext}},
+      {"p", {kPrevious}},
+      {"q", {kQuit}},
+      {"\x03", {kQuit}},  // Ctrl-C, which raw input passes as a key
+      {"\x1b[C\x1b[B\x1bOC\x1b[6~", {kNext, kNext, kNext, kNext}},
+      {"\x1b[D\x1b[A\x1bOD\x1b[5~", {kPrevious, kPrevious, kPrevious, kPrevious}},
+      {"nnpq", {kNext, kNext, kPrevious, kQuit}},
+      // Other keys, other sequences and a sequence cut short pass over.
+      {"x\x1b[H\x1b[", {}},
+      {"\x1b[1;5C\x1bOP\x1bOQn", {kNext}},  // Ctrl-Right, F1 and F2 hold no keys of the watch
+  };
+  for (const auto& c : cases) EXPECT_EQ(watch_keys(c.bytes), c.keys) << testing::PrintToString(std::string(c.bytes));
+}
+
 }  // namespace
 }  // namespace vl

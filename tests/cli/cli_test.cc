@@ -650,17 +650,20 @@ std::pair<uint32_t, uint32_t> png_size(const std::string& png) {
 TEST_F(CommandLine, PreviewAsPicture) {
   RunResult to_stdout = workspace_.run({"preview", "example.conf", "--scale", "1", "--png", "-"});
   EXPECT_EQ(to_stdout.status, 0);
-  expect_run({"preview", "example.conf", "--png", "b.png", "--scale", "1"}, 0, "", "");
+  expect_run({"preview", "example.conf", "--png", "b.png", "--scale", "1"}, 0, "", "wrote b.png: 2 screens, 416\u00D7502\n");
   EXPECT_EQ(to_stdout.out, workspace_.read("b.png"));
   // Two screens, each under a caption of 10 rows, 2 rows apart.
   EXPECT_EQ(png_size(to_stdout.out), std::make_pair(416u, 2 * 250u + 2));
 
   // A C64 character set gives the picture of the font converted from it.
   expect_run({"font-convert", "charset.bin", "font.bin"}, 0, "", "");
-  expect_run({"preview", "example.conf", "--png", "a.png", "--font", "charset.bin"}, 0, "", "");
-  expect_run({"preview", "example.conf", "--png", "c.png", "--font", "font.bin"}, 0, "", "");
+  expect_run({"preview", "example.conf", "--png", "a.png", "--font", "charset.bin"}, 0, "",
+             "wrote a.png: 2 screens, 832\u00D71004\n");
+  expect_run({"preview", "example.conf", "--png", "c.png", "--font", "font.bin"}, 0, "",
+             "wrote c.png: 2 screens, 832\u00D71004\n");
   EXPECT_EQ(workspace_.read("a.png"), workspace_.read("c.png"));
   EXPECT_NE(workspace_.run({"preview", "example.conf", "--png", "-"}).out, workspace_.read("a.png"));
+  expect_run({"preview", "example.conf", "--html", "a.html"}, 0, "", "wrote a.html: 2 screens\n");
 }
 
 // Several files: each under its name; one that is refused is reported and
@@ -669,7 +672,8 @@ TEST_F(CommandLine, PreviewOfSeveralFiles) {
   expect_run({"preview", "example.conf", "missing.conf", "example.bin"}, 1,
              "==> example.conf <==\n" + kPreview + "\n==> example.bin <==\n" + kPreview,
              "missing.conf: No such file or directory\n");
-  expect_run({"preview", "example.conf", "example.bin", "--png", "two.png", "--scale", "1"}, 0, "", "");
+  expect_run({"preview", "example.conf", "example.bin", "--png", "two.png", "--scale", "1"}, 0, "",
+             "wrote two.png: 4 screens, 416\u00D71006\n");
   EXPECT_EQ(png_size(workspace_.read("two.png")), std::make_pair(416u, 4 * 250u + 3 * 2u));
 }
 
@@ -682,14 +686,18 @@ TEST_F(CommandLine, PreviewsWarnAlike) {
   const std::string overrun = ": write of 2 cells at column 51 runs to column 52; a row ends at column 51\n";
   const std::pair<std::string, std::string> kFiles[] = {{"w.conf", "w.conf:4:3: warning" + overrun},
                                                         {"w.bin", "warning: line 3" + overrun}};
-  const std::vector<std::string> kOutputs[] = {{}, {"--png", "w.png"}, {"--html", "w.html"}};
+  // Each output, and the line that names what was written.
+  const std::pair<std::vector<std::string>, std::string> kOutputs[] = {
+      {{}, ""},
+      {{"--png", "w.png"}, "wrote w.png: 1 screen, 832\u00D7500\n"},
+      {{"--html", "w.html"}, "wrote w.html: 1 screen\n"}};
   for (const auto& [file, warning] : kFiles) {
-    for (const std::vector<std::string>& output : kOutputs) {
+    for (const auto& [output, written] : kOutputs) {
       std::vector<std::string> args = {"preview", file};
       args.insert(args.end(), output.begin(), output.end());
       RunResult result = workspace_.run(args);
       EXPECT_EQ(result.status, 0) << testing::PrintToString(args);
-      EXPECT_EQ(result.err, warning) << testing::PrintToString(args);
+      EXPECT_EQ(result.err, warning + written) << testing::PrintToString(args);
     }
   }
 }

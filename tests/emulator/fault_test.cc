@@ -94,6 +94,12 @@ const FailedRequest kFailedRequests[] = {
      "Flashing configuration: 17 bytes...failed!\n"
      "error: the device did not answer any of 5 attempts within 0.5 s (2.5 s in all)\n",
      5},
+    // The identification at the end fails after the store: stored it is.
+    {"ConfigureSaysTheImageIsStoredWhenTheClosingIdentificationFails", kFirmware, "configure", kFirmware, kIdentify,
+     Fault::kStall, kAlways, 0,
+     "Flashing configuration: 17 bytes...ok\nResetting device.\nwarning: the configuration is stored, but the "
+     "firmware did not say what it is: could not send usb control message: Pipe error\n",
+     1},
     {"ConfigureSaysTheImageWasStoredWhenTheDeviceDoesNotComeBack", kFirmware, "configure", kFirmware,
      kStoreConfiguration, Fault::kVanish, kAlways, 1,
      "Flashing configuration: 17 bytes...ok\nResetting device..\n"

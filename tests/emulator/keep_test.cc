@@ -117,7 +117,7 @@ TEST_F(Keep, TheKeptFileRestoresTheFlashExactly) {
 }
 
 // Where the pages to be written hold nothing, nothing is kept, and that is
-// said.
+// said, after what the read before the upload is for.
 TEST_F(Keep, NothingIsKeptWhereTheDeviceHoldsNothing) {
   struct Case {
     const char* command;
@@ -125,8 +125,12 @@ TEST_F(Keep, NothingIsKeptWhereTheDeviceHoldsNothing) {
     std::string said;
   };
   const Case cases[] = {
-      {"update", workspace.write("fw.bin", Bytes(300, 9)), "note: the device held no firmware to keep\n"},
-      {"font-update", workspace.write("f.fnt", Bytes(768, 9)), "note: the device held no font to keep\n"},
+      {"update", workspace.write("fw.bin", Bytes(300, 9)),
+       "note: keeping the firmware the device holds before writing over it\n"
+       "Reading application: 512 of 512 bytes...OK\nnote: the device held no firmware to keep\n"},
+      {"font-update", workspace.write("f.fnt", Bytes(768, 9)),
+       "note: keeping the font the device holds before writing over it\n"
+       "Reading font: 768 of 768 bytes...OK\nnote: the device held no font to keep\n"},
   };
   for (const Case& c : cases) {
     Emulator own;

@@ -193,7 +193,10 @@ TEST_F(Browser, ScreensEqualThePicturePixelForPixel) {
       {"a larger example at scale 1", {"arcade.conf", "--scale", "1"}, "", {"arcade.conf", "--scale", "1"}},
       {"a window of 400 pixels", {"arcade.conf"}, "", {"arcade.conf", "--scale", "1"}, 400},
       {"scale 3 in a window that has room for 2", {"example.conf", "--scale", "3"}, "", {"example.conf"}},
+      {"a caption of two lines", {"pins.conf"}, "s0.4=1", {"pins.conf", "--when", "4=1"}},
   };
+  workspace_.write("pins.conf", "screen\n  sample 0\n  sample 1\n  sample 2\n  sample 3\n  sample 4\n"
+                                "    when 1 write 0 0 \"X\"\n");
   for (const auto& c : cases) {
     std::vector<std::string> page = {"preview"}, picture = {"preview"};
     page.insert(page.end(), c.page.begin(), c.page.end());
@@ -218,7 +221,7 @@ TEST_F(Browser, StatesWarningsAndMemory) {
   workspace_.write("wide.conf", "screen\n  write 0 60 \"A\"\n  sample 3\n    when 1 write 1 0 \"B\"\n");
   ASSERT_EQ(tool({"preview", "wide.conf", "--html", "page.html"}).status, 0);
   const std::vector<std::string> expected = {
-      "s0.0=1", "data-caption=\"screen 0 (manual) when 0=1\"",
+      "s0.0=1", "data-caption=\"screen 0 (manual): pin 3 = 1\"",
       "warning: line 2: write starts at column 60; a row ends at column 51", "of 16384 bytes used",
       "of 4096 bytes used"};
   const std::string page = dom_showing("page.html", "click=0.0.0", expected);
@@ -263,7 +266,7 @@ TEST_F(Browser, AWatchedPageFollowsTheScriptBesideIt) {
     workspace_.write(page, first_page);
 
     const std::vector<std::string> followed = {"data-version=\"" + version(workspace_.read(script)) + "\"",
-                                               "data-caption=\"screen 0 (manual) when 0=1\""};
+                                               "data-caption=\"screen 0 (manual): pin 0 = 1\""};
     std::string shown = dom_showing(page, "s0.0=1", followed);
     for (const std::string& part : followed) EXPECT_NE(shown.find(part), std::string::npos) << part << "\n" << shown;
 

@@ -34,6 +34,32 @@ class Background {
   std::string out_, err_;
 };
 
+// A program run in dir in a pseudo-terminal of a size, as a user runs it,
+// its standard error in terminal.err there; killed at the latest when this
+// ends.
+class InTerminal {
+ public:
+  InTerminal(const std::string& dir, const std::vector<std::string>& argv, int columns, int rows);
+  ~InTerminal();
+  InTerminal(const InTerminal&) = delete;
+  InTerminal& operator=(const InTerminal&) = delete;
+
+  void type(const std::string& keys);
+  void signal(int number);
+  // Everything the program wrote to the terminal so far.
+  std::string shown();
+  // Waits for the program to end by itself; its exit status, -1 when it
+  // did not end.
+  int wait();
+  // Whether the terminal reads lines and echoes them, as a shell leaves it.
+  bool cooked() const;
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1, slave_ = -1;
+  std::string shown_;
+};
+
 // Runs a program to its end and returns its exit status; standard output
 // goes to out, standard error nowhere.
 int run_to_end(const std::string& dir, const std::vector<std::string>& argv, const std::string& out = "/dev/null");

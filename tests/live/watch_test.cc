@@ -1,6 +1,8 @@
 // preview --watch through the real binary: saves by rename and in place, a
 // broken save and the good one after it, the picture it keeps up to date, a
-// save that pauses, a FIFO in the file's place, and the signals that end it.
+// save that pauses, a FIFO in the file's place, and the signals that end it;
+// in a terminal, what fits of the screens, the keys and the status line; a
+// watched page named and its script removed at the end.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -27,6 +29,22 @@ std::vector<std::string> drawings(const std::string& out) {
     found.push_back(out.substr(at, end - at));
   }
   return found;
+}
+
+// The rows of the last drawing in a terminal: each begins at the top left.
+std::vector<std::string> last_drawing(const std::string& shown) {
+  const size_t top = shown.rfind("\x1b[H");
+  if (top == std::string::npos) return {};
+  std::string text = shown.substr(top + 3);
+  for (const std::string_view code : {"\x1b[K", "\x1b[J", "\x1b[?1049l"}) {
+    for (size_t at; (at = text.find(code)) != std::string::npos;) text.erase(at, code.size());
+  }
+  std::vector<std::string> rows;
+  for (size_t at = 0, end; at <= text.size(); at = end + 2) {
+    end = std::min(text.find("\r\n", at), text.size());
+    rows.push_back(text.substr(at, end - at));
+  }
+  return rows;
 }
 
 class Watch : public testing::Test {
@@ -143,6 +161,56 @@ TEST_F(Watch, EndsTidilyOnEveryStopSignal) {
     ASSERT_TRUE(wait_until([&] { return drawings(watch.out()).size() >= 1; })) << watch.err();
     EXPECT_EQ(watch.interrupt(signal), 0);
   }
+}
+
+// 80 x 24 holds less than a screen: its top shows, row 0 of the frame
+// among it, above the status line; the keys move and quit, and the
+// terminal is given back as it was, whichever way the watch ends.
+TEST_F(Watch, InATerminalFitsTheScreensAndTakesKeys) {
+  workspace_.write("w.conf", screen_with("TOP") + screen_with("SECOND"));
+  auto drawn = [](InTerminal& terminal, const std::string& first_row) {
+    return wait_until([&] {
+      const std::vector<std::string> rows = last_drawing(terminal.shown());
+      return rows.size() == 24 && rows[0].starts_with(first_row);
+    });
+  };
+  for (const char* ending : {"q", "\x03", "SIGTERM"}) {
+    SCOPED_TRACE(ending);
+    InTerminal terminal(workspace_.dir(), tool({"preview", "w.conf", "--watch"}), 80, 24);
+    ASSERT_TRUE(drawn(terminal, "screen 0 ")) << terminal.shown();
+    std::vector<std::string> rows = last_drawing(terminal.shown());
+    EXPECT_EQ(rows[4], " 0 |TOP" + std::string(49, ' ') + "|");
+    EXPECT_EQ(rows[22], "    ... 13 more lines below: a taller terminal shows them");
+    EXPECT_TRUE(rows[23].starts_with("watching w.conf \u00B7 saved ")) << rows[23];
+    EXPECT_TRUE(rows[23].ends_with(" \u00B7 1 of 2 screens \u00B7 n/p moves \u00B7 q quits")) << rows[23];
+    terminal.type("n");
+    ASSERT_TRUE(drawn(terminal, "screen 1 ")) << terminal.shown();
+    EXPECT_EQ(last_drawing(terminal.shown())[4], " 0 |SECOND" + std::string(46, ' ') + "|");
+    terminal.type("\x1b[D");
+    ASSERT_TRUE(drawn(terminal, "screen 0 ")) << terminal.shown();
+    if (std::string(ending) == "SIGTERM") {
+      terminal.signal(SIGTERM);
+    } else {
+      terminal.type(ending);
+    }
+    EXPECT_EQ(terminal.wait(), 0);
+    EXPECT_TRUE(terminal.shown().ends_with("\x1b[?1049l")) << terminal.shown();
+    EXPECT_TRUE(terminal.cooked());
+  }
+}
+
+// A watched page is named for the browser; the script it follows goes when
+// the watch ends, and the page stays.
+TEST_F(Watch, NamesThePageAndRemovesItsScriptAtTheEnd) {
+  workspace_.write("w.conf", screen_with("PAGE"));
+  Background watch(workspace_.dir(), "watch", tool({"preview", "w.conf", "--watch", "--html", "w.html"}));
+  const std::string named = workspace_.path("w.html") + ": open it in a browser; it follows every save\n";
+  ASSERT_TRUE(wait_until([&] { return workspace_.exists("w.html.js") && workspace_.exists("w.html"); }))
+      << watch.err();
+  EXPECT_EQ(watch.interrupt(), 0);
+  EXPECT_EQ(watch.err(), named);
+  EXPECT_FALSE(workspace_.exists("w.html.js"));
+  EXPECT_TRUE(workspace_.exists("w.html"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "spawn.h"
 
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,7 @@ pid_t spawn(const Launch& launch) {
         _exit(126);
       }
     }
+    if (launch.own_terminal && (setsid() < 0 || ioctl(0, TIOCSCTTY, 0) != 0)) _exit(126);
     if (launch.own_group && setpgid(0, 0) != 0) _exit(126);
     if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
     if (launch.env.empty()) {
