@@ -289,7 +289,7 @@ function vistalumeDevice(editor) {
   // Where the page cannot reach the device, why, and what would.
   function unavailable() {
     if (!navigator.usb) {
-      return "This browser has no WebUSB: storing from the page works in Chrome, Edge and Opera, not in Firefox or Safari.";
+      return "This browser has no WebUSB: storing from the page works in Chromium, Chrome, Edge and Opera, not in Firefox or Safari.";
     }
     if (!core.device) return "This browser's WebAssembly cannot wait for WebUSB (JSPI): update it to store from the page.";
     return "";

@@ -65,9 +65,8 @@ pid_t spawn(const Launch& launch) {
         _exit(126);
       }
     }
-    // A session is a process group of its own too.
     if (launch.own_terminal && (setsid() < 0 || ioctl(0, TIOCSCTTY, 0) != 0)) _exit(126);
-    if (launch.own_group && !launch.own_terminal && setpgid(0, 0) != 0) _exit(126);
+    if (launch.own_group && setpgid(0, 0) != 0) _exit(126);
     if (!launch.dir.empty() && chdir(launch.dir.c_str()) != 0) _exit(126);
     if (launch.env.empty()) {
       execvp(program.c_str(), argv.data());

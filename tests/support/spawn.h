@@ -50,10 +50,10 @@ struct Launch {
   std::string dir;                // where the child runs; "" where the test does
   std::vector<std::string> env;   // its whole environment; empty for the test's own
   std::vector<ChildStream> streams;  // descriptors not named are the test's
-  bool own_group = false;  // leads a process group of its own, which one signal ends
   // A session of its own whose controlling terminal is its standard input,
   // as a user's shell starts it in a terminal.
   bool own_terminal = false;
+  bool own_group = false;  // leads a process group of its own, which one signal ends
 };
 
 // The child's process id. Throws when it cannot start; a child that cannot
