@@ -133,7 +133,7 @@ DevTools::~DevTools() {
 }
 
 std::optional<std::string> DevTools::call(const std::string& method, const std::string& params,
-                                          const std::string& session) {
+                                          const std::string& session, std::chrono::seconds limit) {
   const std::string id = std::to_string(++last_id_);
   std::string message = "{\"id\":" + id + ",\"method\":" + quoted(method) + ",\"params\":" + params +
                         (session.empty() ? "" : ",\"sessionId\":" + quoted(session)) + "}";
@@ -143,7 +143,7 @@ std::optional<std::string> DevTools::call(const std::string& method, const std::
     if (wrote <= 0) return std::nullopt;
     sent += static_cast<size_t>(wrote);
   }
-  const auto end = std::chrono::steady_clock::now() + kLimit;
+  const auto end = std::chrono::steady_clock::now() + limit;
   for (;;) {
     for (size_t stop; (stop = buffer_.find('\0')) != std::string::npos;) {
       std::string answer = buffer_.substr(0, stop);
@@ -160,25 +160,34 @@ std::optional<std::string> DevTools::call(const std::string& method, const std::
   }
 }
 
-std::optional<std::string> DevTools::evaluate(const Tab& tab, const std::string& expression) {
-  return call("Runtime.evaluate", "{\"expression\":" + quoted(expression) + ",\"returnByValue\":true}", tab.session);
+std::optional<std::string> DevTools::evaluate(const Tab& tab, const std::string& expression,
+                                              std::chrono::seconds limit) {
+  return call("Runtime.evaluate", "{\"expression\":" + quoted(expression) + ",\"returnByValue\":true}", tab.session,
+              limit);
 }
 
 std::optional<DevTools::Tab> DevTools::open_tab(const std::string& url, uint32_t width, uint32_t height,
                                                 const std::string& ready, std::chrono::seconds limit) {
-  const auto created = call("Target.createTarget", "{\"url\":\"about:blank\"}");
+  // Every step within the limit: a navigation that never ends shows as a
+  // command that never answers.
+  const auto created = call("Target.createTarget", "{\"url\":\"about:blank\"}", "", limit);
   const auto target = created ? string_field(*created, "targetId") : std::nullopt;
   if (!target) return std::nullopt;
-  const auto attached = call("Target.attachToTarget", "{\"targetId\":" + quoted(*target) + ",\"flatten\":true}");
+  const auto attached =
+      call("Target.attachToTarget", "{\"targetId\":" + quoted(*target) + ",\"flatten\":true}", "", limit);
   const auto session = attached ? string_field(*attached, "sessionId") : std::nullopt;
   Tab tab{*target, session.value_or("")};
   const std::string metrics = "{\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) +
                               ",\"deviceScaleFactor\":1,\"mobile\":false}";
-  const bool shown = session && call("Emulation.setDeviceMetricsOverride", metrics, tab.session) &&
-                     call("Page.navigate", "{\"url\":" + quoted(url) + "}", tab.session) && wait_until([&] {
-                       const auto answer = evaluate(tab, "!!(" + ready + ")");
-                       return !answer || answer->find("\"value\":true") != std::string::npos;
-                     }, limit);
+  bool shown = false;
+  if (session && call("Emulation.setDeviceMetricsOverride", metrics, tab.session, limit) &&
+      call("Page.navigate", "{\"url\":" + quoted(url) + "}", tab.session, limit)) {
+    wait_until([&] {
+      const auto answer = evaluate(tab, "!!(" + ready + ")", limit);
+      shown = answer && answer->find("\"value\":true") != std::string::npos;
+      return shown || !answer;
+    }, limit);
+  }
   if (shown) return tab;
   close_tab(tab);
   return std::nullopt;

@@ -50,8 +50,9 @@ class DevTools {
   // A command's answer, the events before it skipped; nothing when the
   // browser is gone or slower than the limit.
   std::optional<std::string> call(const std::string& method, const std::string& params,
-                                  const std::string& session = "");
-  std::optional<std::string> evaluate(const Tab& tab, const std::string& expression);
+                                  const std::string& session = "", std::chrono::seconds limit = kLimit);
+  std::optional<std::string> evaluate(const Tab& tab, const std::string& expression,
+                                      std::chrono::seconds limit = kLimit);
 
   pid_t pid_ = -1;  // leads a process group of its own
   int to_ = -1, from_ = -1;
