@@ -102,7 +102,7 @@ class Lexer {
   std::vector<Word> words_;
   std::vector<Definition> definitions_;
   std::vector<Piece> pieces_;  // the words of every definition's value
-  // Backup between expansions, so that a long chain of symbols does not make
+  // Kept between expansions, so that a long chain of symbols does not make
   // the heap grow and shrink at every use.
   std::vector<Frame> expansion_stack_;
   std::unordered_map<std::string, uint32_t, NameHash, std::equal_to<>> definition_index_;
