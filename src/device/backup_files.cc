@@ -97,7 +97,7 @@ void remove_old(const std::string& directory, std::string_view who, std::string_
 }  // namespace
 
 Result<Backup> back_up(const std::string& directory, std::string_view who, std::string_view kind,
-                  std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
+                       std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
   if (directory.empty()) return Error("no place to keep files: neither XDG_STATE_HOME nor HOME is set");
   if (Failure failure = make_kept_directory(directory)) return *failure;
   const std::string base = backup_name(who, when, kind, "");
@@ -126,7 +126,7 @@ bool StateBackups::has_backup(std::string_view who, std::string_view kind) {
 }
 
 Result<Backup> StateBackups::back_up(std::string_view who, std::string_view kind, std::string_view extension,
-                               std::span<const uint8_t> bytes) {
+                                     std::span<const uint8_t> bytes) {
   return vl::back_up(state_directory(), who, kind, extension, bytes, std::time(nullptr));
 }
 

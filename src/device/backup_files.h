@@ -20,7 +20,7 @@ namespace vl {
 // what is more than the first and the kRecentBackups most recent of that kind
 // for that device.
 Result<Backup> back_up(const std::string& directory, std::string_view who, std::string_view kind,
-                  std::string_view extension, std::span<const uint8_t> bytes, std::time_t when);
+                       std::string_view extension, std::span<const uint8_t> bytes, std::time_t when);
 
 // Whether directory holds a kept file of that kind for that device.
 bool has_backup(const std::string& directory, std::string_view who, std::string_view kind);
@@ -30,7 +30,7 @@ class StateBackups final : public Backups {
  public:
   bool has_backup(std::string_view who, std::string_view kind) override;
   Result<Backup> back_up(std::string_view who, std::string_view kind, std::string_view extension,
-                    std::span<const uint8_t> bytes) override;
+                         std::span<const uint8_t> bytes) override;
 };
 
 }  // namespace vl

@@ -31,7 +31,7 @@ class Keeping : public testing::Test {
 
   Result<Backup> back_up_bytes(std::string content, std::time_t when = kWhen) const {
     return back_up(directory.string(), "A1B2", "firmware", ".hex",
-                std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), when);
+                   std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), when);
   }
 
   const fs::path directory = make_scratch_dir("keeping") / "state" / "vistalume";

@@ -51,7 +51,7 @@ class Backups {
   // Whether anything of that kind was kept for that device.
   virtual bool has_backup(std::string_view who, std::string_view kind) = 0;
   virtual Result<Backup> back_up(std::string_view who, std::string_view kind, std::string_view extension,
-                            std::span<const uint8_t> bytes) = 0;
+                                 std::span<const uint8_t> bytes) = 0;
 };
 
 // The error of a step that keeps, with how to go on without keeping.

@@ -127,7 +127,7 @@ class WebBackups final : public Backups {
   }
 
   Result<Backup> back_up(std::string_view who, std::string_view kind, std::string_view extension,
-                    std::span<const uint8_t> bytes) override {
+                         std::span<const uint8_t> bytes) override {
     const std::string name = backup_name(who, std::time(nullptr), kind, extension);
     if (keep_put(name.data(), static_cast<int32_t>(name.size()), who.data(), static_cast<int32_t>(who.size()),
                  bytes.data(), static_cast<int32_t>(bytes.size())) != 0) {
