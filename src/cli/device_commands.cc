@@ -15,10 +15,10 @@
 #include "config/intelhex.h"
 #include "config/load.h"
 #include "config/printer.h"
-#include "device/backup.h"
+#include "device/backup_files.h"
 #include "device/device.h"
 #include "device/install.h"
-#include "device/keep.h"
+#include "device/backups.h"
 #include "device/readback.h"
 #include "device/session.h"
 #include "device/store.h"
@@ -29,15 +29,15 @@ namespace vl {
 
 namespace {
 
-// The keeper of what a command replaces, unless told not to keep it.
-Keeper* keeper_for(const DeviceOptions& options, StateKeeper& files) { return options.backup ? &files : nullptr; }
+// The backups of what a command replaces, unless told not to keep it.
+Backups* keeper_for(const DeviceOptions& options, StateBackups& files) { return options.backup ? &files : nullptr; }
 
 // Puts the device into its bootloader and installs the image there.
 Failure upload(const Invocation& invocation, const FlashImage& image, Held installed) {
   if (Failure refused = check_install(image, installed)) return refused;
   Result<Session> session = Session::open(invocation.options, invocation.need);
   if (!session) return session.error();
-  StateKeeper files;
+  StateBackups files;
   return install(*session, keeper_for(invocation.options, files), image, installed);
 }
 
@@ -139,7 +139,7 @@ Failure configure_device(const Invocation& invocation, std::span<const uint8_t> 
     print_text(storing_label(image.size()) + "failed!\n");
     return session.error();
   }
-  StateKeeper files;
+  StateBackups files;
   return store_configuration(*session, keeper_for(invocation.options, files), image);
 }
 

@@ -1,4 +1,4 @@
-// What backup.cc leaves to the system, in backup_posix.cc or backup_win32.cc
+// What backup_files.cc leaves to the system, in backup_posix.cc or backup_win32.cc
 // as the build chooses: files that are only ever made anew, in a directory
 // that is the tool's own.
 #pragma once

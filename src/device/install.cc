@@ -52,20 +52,20 @@ std::string what_of(const FlashImage& image) { return image.address == kFontAddr
 
 // Reads what the image's pages hold: all of them where they are to be kept,
 // which tells the pages that need no writing.
-Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool keeping,
+Result<PagedImage> read_upload_pages(Bootloader& bootloader, const FlashImage& image, bool backing_up,
                                      bool verifying) {
   std::optional<Progress> reading;
   BlockProgress progress;
-  if (keeping) {
+  if (backing_up) {
     reading.emplace("Reading " + what_of(image) + ": ", " bytes...", paged_size(image));
     progress = [&reading](size_t done) { reading->update(done); };
   }
   Result<PagedImage, BlockFailure> paged =
-      read_pages(bootloader, image, keeping ? PageRead::kWhole : PageRead::kEdges, verifying, progress);
+      read_pages(bootloader, image, backing_up ? PageRead::kWhole : PageRead::kEdges, verifying, progress);
   if (reading) reading->finish(paged ? "OK" : "FAILED!");
   if (!paged) {
     Error error("could not read the flash at " + hex(paged.error().address, 4) + ": " + paged.error().error.message);
-    return keeping ? without_keeping(error) : error;
+    return backing_up ? without_backup(error) : error;
   }
   return std::move(*paged);
 }
@@ -153,21 +153,21 @@ Failure check_install(const FlashImage& image, Held installed) {
   return {};
 }
 
-Failure install(Session& session, Keeper* keeper, const FlashImage& image, Held installed) {
+Failure install(Session& session, Backups* backups, const FlashImage& image, Held installed) {
   const bool found_in_bootloader = session.in_bootloader();
   Result<Bootloader> bootloader = session.bootloader("Writing to");
   if (!bootloader) return bootloader.error();
   if (installed == Held::kFont) warn_if_firmware_under_font(*bootloader);
-  if (keeper) {
+  if (backups) {
     print_note(std::string("keeping the ") + kHeldNames[static_cast<int>(installed)] +
                " the device holds before writing over it");
   }
-  Result<PagedImage> paged = read_upload_pages(*bootloader, image, keeper != nullptr, session.options().verify);
+  Result<PagedImage> paged = read_upload_pages(*bootloader, image, backups != nullptr, session.options().verify);
   Failure kept;
   if (!paged) {
     kept = paged.error();
-  } else if (keeper) {
-    kept = keep_pages(*keeper, session.device(), installed, *paged->held, found_in_bootloader);
+  } else if (backups) {
+    kept = back_up_pages(*backups, session.device(), installed, *paged->held, found_in_bootloader);
   }
   if (kept) return nothing_written(session, *bootloader, found_in_bootloader, *kept);
   return write_and_start(session, *bootloader, *paged);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/diagnostic.h"
-#include "device/keep.h"
+#include "device/backups.h"
 #include "device/session.h"
 #include "device/upload.h"
 
@@ -34,7 +34,7 @@ Result<FlashFile> font_in(const std::string& name, std::span<const uint8_t> data
 Failure check_install(const FlashImage& image, Held installed);
 
 // Puts the device into its bootloader, keeps what the image's pages hold
-// where a keeper is given, and installs the image there.
-Failure install(Session& session, Keeper* keeper, const FlashImage& image, Held installed);
+// where a backups is given, and installs the image there.
+Failure install(Session& session, Backups* backups, const FlashImage& image, Held installed);
 
 }  // namespace vl

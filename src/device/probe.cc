@@ -72,7 +72,7 @@ bool still_away(UsbBus& bus, const HeldPlace& away) {
   return std::ranges::any_of(DeviceLock::held(), [&away](const HeldPlace& held) { return held.place == away.place; });
 }
 
-Error absent(const std::string& spec, std::span<const Component* const> components) {
+Error not_found(const std::string& spec, std::span<const Component* const> components) {
   std::vector<Error> missing;
   for (const Component* component : components) {
     const std::string device = std::string(component->role) + " device";

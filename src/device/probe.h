@@ -42,6 +42,6 @@ bool still_away(UsbBus& bus, const HeldPlace& away);
 
 // "error: failed to open the Vistalume device (1D50:6100)", for each
 // component that was looked for and not found.
-Error absent(const std::string& spec, std::span<const Component* const> components);
+Error not_found(const std::string& spec, std::span<const Component* const> components);
 
 }  // namespace vl

@@ -94,7 +94,7 @@ Failure Session::boot() {
                             " of " + std::to_string(kAttempts) + ")"));
     }
   }
-  Return awaited(*bus_, place(), DeviceMode::kBootloader, std::nullopt);
+  Reenumeration awaited(*bus_, place(), DeviceMode::kBootloader, std::nullopt);
   std::optional<Attached> bootloader = wait_for(awaited, "Entering bootloader");
   if (!bootloader) {
     return Error("the device did not enter its bootloader within " + seconds_text(options_->wait_seconds) + "; " + whereabouts());
@@ -142,7 +142,7 @@ Failure Session::start_application(Bootloader& bootloader, std::string_view done
 }
 
 Failure Session::firmware_returns(std::optional<int> old_address, std::string_view done) {
-  Return awaited(*bus_, place(), DeviceMode::kFirmware, old_address);
+  Reenumeration awaited(*bus_, place(), DeviceMode::kFirmware, old_address);
   std::optional<Attached> back = wait_for(awaited, "Resetting device");
   if (!back) {
     const bool stayed = old_address && !awaited.left();
@@ -155,7 +155,7 @@ Failure Session::firmware_returns(std::optional<int> old_address, std::string_vi
   return {};
 }
 
-std::optional<Attached> Session::wait_for(Return& awaited, std::string_view message) {
+std::optional<Attached> Session::wait_for(Reenumeration& awaited, std::string_view message) {
   std::optional<Attached> arrived;
   if (!wait_printing_dots(*bus_, *options_, message, [&] { return (arrived = awaited.look()).has_value(); })) {
     return std::nullopt;
@@ -179,7 +179,7 @@ bool Session::restarted() const {
   return !now || now->usb.address != device_.usb.address;
 }
 
-std::optional<Attached> Return::look() {
+std::optional<Attached> Reenumeration::look() {
   std::optional<Attached> present = device_at(*bus_, place_, mode_);
   if (!present) {
     left_ = true;

@@ -33,9 +33,9 @@ inline constexpr int kAttempts = 5;
 // at its place again in the mode awaited. A device in that mode counts
 // only once it has been seen gone, or with a new address on the bus: the
 // one that was told to leave may not have left yet.
-class Return {
+class Reenumeration {
  public:
-  Return(UsbBus& bus, std::string place, DeviceMode mode, std::optional<int> old_address)
+  Reenumeration(UsbBus& bus, std::string place, DeviceMode mode, std::optional<int> old_address)
       : bus_(&bus), place_(std::move(place)), mode_(mode), old_address_(old_address) {}
 
   // One look at the bus: the device, when it is back.
@@ -105,7 +105,7 @@ class Session {
   // Prints message and a dot a second (or each --wait, when shorter) until
   // the device is back, and the bootloader's banner where that came; none
   // after --wait.
-  std::optional<Attached> wait_for(Return& awaited, std::string_view message);
+  std::optional<Attached> wait_for(Reenumeration& awaited, std::string_view message);
 
   const DeviceOptions* options_;
   std::unique_ptr<UsbBus> bus_;

@@ -24,7 +24,7 @@ Error missing(const DeviceOptions& options, DeviceNeed need, const std::vector<U
     print_warning(Warning(error.message));
     if (error.denied()) print_hint(access_hint());
   }
-  Error error = need == DeviceNeed::kFirmware ? absent(options.device, kFirmwareOnly) : absent(options.device, kBoth);
+  Error error = need == DeviceNeed::kFirmware ? not_found(options.device, kFirmwareOnly) : not_found(options.device, kBoth);
   if (unreadable.empty()) error.hint = absence_hint();
   return error;
 }

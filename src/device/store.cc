@@ -77,14 +77,14 @@ Failure confirm_stored(Session& session, std::span<const uint8_t> image) {
 }
 
 // One trip through the bootloader, which ends with the firmware back.
-Failure keep_configuration(Session& session, Keeper& keeper) {
+Failure keep_configuration(Session& session, Backups& backups) {
   const std::optional<std::string>& serial = session.device().usb.serial;
-  if (serial && keeper.is_kept(*serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
+  if (serial && backups.has_backup(*serial, kHeldWords[static_cast<int>(Held::kConfig)])) return {};
   const bool found_in_bootloader = session.in_bootloader();
   print_note("keeping what the device holds before the first store: reading it through the bootloader");
   Result<Bootloader> bootloader = session.bootloader("Reading from");
   if (!bootloader) return bootloader.error();
-  Failure kept = keep_stored_configuration(keeper, *bootloader, session.device());
+  Failure kept = back_up_stored_configuration(backups, *bootloader, session.device());
   // What could not be kept stops the run, with the device where it was.
   if (kept && found_in_bootloader) return kept;
   Failure back = session.start_application(*bootloader);
@@ -103,9 +103,9 @@ std::string storing_label(size_t image_bytes) {
   return "Flashing configuration: " + std::to_string(image_bytes) + " bytes...";
 }
 
-Failure store_configuration(Session& session, Keeper* keeper, std::span<const uint8_t> image) {
-  if (keeper) {
-    if (Failure failure = keep_configuration(session, *keeper)) return failure;
+Failure store_configuration(Session& session, Backups* backups, std::span<const uint8_t> image) {
+  if (backups) {
+    if (Failure failure = keep_configuration(session, *backups)) return failure;
   }
   if (session.in_bootloader()) {
     if (Failure failure = session.reset()) {

@@ -10,7 +10,7 @@
 
 #include "base/diagnostic.h"
 #include "config/load.h"
-#include "device/keep.h"
+#include "device/backups.h"
 #include "device/session.h"
 
 namespace vl {
@@ -24,9 +24,9 @@ std::string storing_label(size_t image_bytes);
 
 // Stores the image: the first time for a device (every time for one
 // without a serial number) the configuration it holds is kept first, where
-// a keeper is given. A firmware that restarts without answering has the
+// a backups is given. A firmware that restarts without answering has the
 // configuration read back through its bootloader and compared.
-Failure store_configuration(Session& session, Keeper* keeper, std::span<const uint8_t> image);
+Failure store_configuration(Session& session, Backups* backups, std::span<const uint8_t> image);
 
 // Reads through the bootloader, then leaves the device as it was found: the
 // firmware started again, and named (on standard error where on_output is

@@ -1,4 +1,4 @@
-// Kept files on POSIX systems. Every file is made and removed through a
+// Backup files on POSIX systems. Every file is made and removed through a
 // descriptor of the directory opened without following a link, so that a
 // link put in place of the directory or of a name sends nothing elsewhere,
 // even for a run with more rights than whoever may write there.

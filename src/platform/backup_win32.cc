@@ -1,4 +1,4 @@
-// Kept files on Windows: made with an exclusive create, which fails where
+// Backup files on Windows: made with an exclusive create, which fails where
 // the name is taken and never replaces a file.
 #include <fcntl.h>
 #include <io.h>

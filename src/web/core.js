@@ -139,9 +139,9 @@ async function vistalumeCore(wasm, host = {}) {
     // The device, where the browser gives it (null elsewhere): what the
     // tool's configure, save config, update and font-update do.
     device: promised && {
-      store: (source, strict, keeping) => deviceCall("vl_store", source, strict ? 1 : 0, keeping ? 1 : 0),
+      store: (source, strict, backingUp) => deviceCall("vl_store", source, strict ? 1 : 0, backingUp ? 1 : 0),
       saveConfig: () => deviceCall("vl_save_config"),
-      update: (bytes, font, keeping) => deviceCall("vl_update", bytes, font ? 1 : 0, keeping ? 1 : 0),
+      update: (bytes, font, backingUp) => deviceCall("vl_update", bytes, font ? 1 : 0, backingUp ? 1 : 0),
       identify: () => deviceCall("vl_identify"),
     },
   };

@@ -120,20 +120,20 @@ class WebBus final : public UsbBus {
 
 // What a store or an update replaces, in the browser's storage, offered
 // as a download under the name the tool would give its file.
-class WebKeeper final : public Keeper {
+class WebBackups final : public Backups {
  public:
-  bool is_kept(std::string_view who, std::string_view kind) override {
+  bool has_backup(std::string_view who, std::string_view kind) override {
     return keep_has(who.data(), static_cast<int32_t>(who.size()), kind.data(), static_cast<int32_t>(kind.size())) != 0;
   }
 
-  Result<Kept> keep(std::string_view who, std::string_view kind, std::string_view extension,
-                    std::span<const uint8_t> bytes) override {
-    const std::string name = kept_name(who, std::time(nullptr), kind, extension);
+  Result<Backup> back_up(std::string_view who, std::string_view kind, std::string_view extension,
+                         std::span<const uint8_t> bytes) override {
+    const std::string name = backup_name(who, std::time(nullptr), kind, extension);
     if (keep_put(name.data(), static_cast<int32_t>(name.size()), who.data(), static_cast<int32_t>(who.size()),
                  bytes.data(), static_cast<int32_t>(bytes.size())) != 0) {
       return Error("the browser's storage refused " + name);
     }
-    return Kept{name, {}, {}};
+    return Backup{name, {}, {}};
   }
 };
 
@@ -166,7 +166,7 @@ int32_t outcome(const Failure& failure) {
   return failure ? 1 : 0;
 }
 
-Failure store(bool strict, bool keeping) {
+Failure store(bool strict, bool backing_up) {
   Result<LoadedConfig> loaded = load_configuration(exchange().name, exchange().input);
   if (!loaded) return loaded.error();
   if (Failure refused = report_for_storing(*loaded, strict)) return refused;
@@ -175,8 +175,8 @@ Failure store(bool strict, bool keeping) {
     print_text(storing_label(loaded->image.size()) + "failed!\n");
     return session.error();
   }
-  WebKeeper keeper;
-  return store_configuration(*session, keeping ? &keeper : nullptr, loaded->image);
+  WebBackups backups;
+  return store_configuration(*session, backing_up ? &backups : nullptr, loaded->image);
 }
 
 // The stored configuration as text, into the output.
@@ -195,7 +195,7 @@ Failure save_config() {
   });
 }
 
-Failure update(Held installed, bool keeping) {
+Failure update(Held installed, bool backing_up) {
   const std::string& name = exchange().name;
   Result<FlashFile> file =
       installed == Held::kFont ? font_in(name, exchange().input) : firmware_in(name, exchange().input);
@@ -203,8 +203,8 @@ Failure update(Held installed, bool keeping) {
   if (Failure refused = check_install(file->image(), installed)) return refused;
   Result<Session> session = page_session();
   if (!session) return session.error();
-  WebKeeper keeper;
-  return install(*session, keeping ? &keeper : nullptr, file->image(), installed);
+  WebBackups backups;
+  return install(*session, backing_up ? &backups : nullptr, file->image(), installed);
 }
 
 // The firmware's identification into the output, or "bootloader".
@@ -228,8 +228,8 @@ Failure identify() {
 // why not. The page calls them through WebAssembly.promising.
 extern "C" {
 
-__attribute__((export_name("vl_store"))) int32_t vl_store(int32_t strict, int32_t keeping) {
-  return vl::outcome(vl::store(strict != 0, keeping != 0));
+__attribute__((export_name("vl_store"))) int32_t vl_store(int32_t strict, int32_t backing_up) {
+  return vl::outcome(vl::store(strict != 0, backing_up != 0));
 }
 
 __attribute__((export_name("vl_save_config"))) int32_t vl_save_config() {
@@ -237,8 +237,8 @@ __attribute__((export_name("vl_save_config"))) int32_t vl_save_config() {
   return vl::outcome(vl::save_config());
 }
 
-__attribute__((export_name("vl_update"))) int32_t vl_update(int32_t font, int32_t keeping) {
-  return vl::outcome(vl::update(font != 0 ? vl::Held::kFont : vl::Held::kFirmware, keeping != 0));
+__attribute__((export_name("vl_update"))) int32_t vl_update(int32_t font, int32_t backing_up) {
+  return vl::outcome(vl::update(font != 0 ? vl::Held::kFont : vl::Held::kFirmware, backing_up != 0));
 }
 
 __attribute__((export_name("vl_identify"))) int32_t vl_identify() {

@@ -1,4 +1,4 @@
-#include "device/backup.h"
+#include "device/backup_files.h"
 
 #include <gtest/gtest.h>
 
@@ -29,26 +29,26 @@ class Keeping : public testing::Test {
     return found;
   }
 
-  Result<Kept> keep_bytes(std::string content, std::time_t when = kWhen) const {
-    return keep(directory.string(), "A1B2", "firmware", ".hex",
-                std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), when);
+  Result<Backup> back_up_bytes(std::string content, std::time_t when = kWhen) const {
+    return back_up(directory.string(), "A1B2", "firmware", ".hex",
+                   std::span(reinterpret_cast<const uint8_t*>(content.data()), content.size()), when);
   }
 
   const fs::path directory = make_scratch_dir("keeping") / "state" / "vistalume";
 };
 
 TEST_F(Keeping, NamesDeviceTimeAndKind) {
-  EXPECT_EQ(kept_name("A1/B 2", kWhen, "font", ".bin"), "A1_B_2-2026-12-13T113500-font.bin");
+  EXPECT_EQ(backup_name("A1/B 2", kWhen, "font", ".bin"), "A1_B_2-2026-12-13T113500-font.bin");
 }
 
 // A second file in the same second never takes the place of one removed
 // before it: it is numbered after the last, so that the order of the names
 // stays the order of the runs.
 TEST_F(Keeping, ANameInUseIsNumberedOnAfterTheLast) {
-  ASSERT_TRUE(keep_bytes("first"));
+  ASSERT_TRUE(back_up_bytes("first"));
   fs::create_directories(directory);
   std::ofstream(directory / "A1B2-2026-12-13T113500-firmware-3.hex") << "third";
-  Result<Kept> kept = keep_bytes("fourth");
+  Result<Backup> kept = back_up_bytes("fourth");
   ASSERT_TRUE(kept) << kept.error().message;
   EXPECT_EQ(fs::path(kept->path).filename(), "A1B2-2026-12-13T113500-firmware-4.hex");
   EXPECT_EQ(test::read_whole(kept->path), "fourth");
@@ -63,7 +63,7 @@ TEST_F(Keeping, TheFirstAndTheNineMostRecentStay) {
     fs::remove_all(directory);
     std::vector<std::string> paths;
     for (int run = 0; run < 13; ++run) {
-      Result<Kept> kept = keep_bytes(std::to_string(run), same_second ? kWhen : kWhen + run);
+      Result<Backup> kept = back_up_bytes(std::to_string(run), same_second ? kWhen : kWhen + run);
       ASSERT_TRUE(kept) << kept.error().message;
       EXPECT_TRUE(kept->unremoved.empty());
       // The 11th run removes the 2nd file, the 12th the 3rd, and so on.
@@ -84,11 +84,11 @@ TEST_F(Keeping, OnlyTheSameDeviceAndKindCount) {
   const std::vector<std::string> others = {"A1B2-2026-12-13T113500-font.bin", "A1B2X-2026-12-13T113500-firmware.hex",
                                            "A1B2-2026-12-13T113500-firmware.hex~", "notes.txt"};
   for (const std::string& other : others) std::ofstream(directory / other) << "other";
-  for (int run = 0; run < 12; ++run) ASSERT_TRUE(keep_bytes("mine"));
+  for (int run = 0; run < 12; ++run) ASSERT_TRUE(back_up_bytes("mine"));
   for (const std::string& other : others) EXPECT_TRUE(fs::exists(directory / other)) << other;
   EXPECT_EQ(names().size(), others.size() + 10);
-  EXPECT_TRUE(is_kept(directory.string(), "A1B2", "firmware"));
-  EXPECT_FALSE(is_kept(directory.string(), "A1B", "firmware"));
+  EXPECT_TRUE(has_backup(directory.string(), "A1B2", "firmware"));
+  EXPECT_FALSE(has_backup(directory.string(), "A1B", "firmware"));
 }
 
 // Runs for two devices of the same serial number at the same moment: every
@@ -100,7 +100,7 @@ TEST_F(Keeping, RunsAtOnceEachKeepTheirOwn) {
   for (int device = 0; device < 2; ++device) {
     runs.emplace_back([this, device, &done] {
       for (int run = 0; run < kRuns; ++run) {
-        const bool kept = static_cast<bool>(keep_bytes(std::string(10000, static_cast<char>('a' + device * kRuns + run))));
+        const bool kept = static_cast<bool>(back_up_bytes(std::string(10000, static_cast<char>('a' + device * kRuns + run))));
         done[static_cast<size_t>(device * kRuns + run)] = kept;
       }
     });

@@ -1,4 +1,4 @@
-#include "device/keep.h"
+#include "device/backups.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,15 +15,15 @@ namespace {
 
 // Keeps bytes as what the device held of that kind, and says where; `about`
 // follows the name.
-Failure keep_bytes(Keeper& keeper, const Attached& device, Held kind, std::string_view extension,
+Failure keep_bytes(Backups& backups, const Attached& device, Held kind, std::string_view extension,
                    std::span<const uint8_t> bytes, const std::string& about = "") {
   const int k = static_cast<int>(kind);
-  Result<Kept> kept = keeper.keep(device.usb.serial.value_or(device.usb.place), kHeldWords[k], extension, bytes);
-  if (!kept) return without_keeping(kept.error());
+  Result<Backup> kept = backups.back_up(device.usb.serial.value_or(device.usb.place), kHeldWords[k], extension, bytes);
+  if (!kept) return without_backup(kept.error());
   print_note(std::string("kept the device's ") + kHeldNames[k] + " as " + kept->path + about);
   for (const std::string& removed : kept->removed) {
     print_note("removed " + removed + ": of the " + kHeldNames[k] + " kept for this device, the first and the " +
-               std::to_string(kRecentKept) + " most recent stay");
+               std::to_string(kRecentBackups) + " most recent stay");
   }
   print_warnings(kept->unremoved);
   return {};
@@ -54,11 +54,11 @@ std::string time_word(std::time_t when) {
   return time;
 }
 
-std::string kept_name(std::string_view who, std::time_t when, std::string_view kind, std::string_view extension) {
+std::string backup_name(std::string_view who, std::time_t when, std::string_view kind, std::string_view extension) {
   return file_word(who) + "-" + time_word(when) + "-" + std::string(kind) + std::string(extension);
 }
 
-Error without_keeping(Error error) {
+Error without_backup(Error error) {
   error.hint = "--no-backup goes on without keeping it";
   return error;
 }
@@ -68,9 +68,9 @@ Warning as_held(const Error& damage, size_t size, const std::string& done) {
                  " bytes of its EEPROM");
 }
 
-Failure keep_stored_configuration(Keeper& keeper, Bootloader& bootloader, const Attached& device) {
+Failure back_up_stored_configuration(Backups& backups, Bootloader& bootloader, const Attached& device) {
   Result<std::optional<StoredImage>> held = read_configuration(bootloader);
-  if (!held) return without_keeping(held.error());
+  if (!held) return without_backup(held.error());
   if (!*held) {
     print_note("the device held no configuration to keep");
     return {};
@@ -78,22 +78,22 @@ Failure keep_stored_configuration(Keeper& keeper, Bootloader& bootloader, const 
   if (const std::optional<Error>& damage = (*held)->damage) {
     print_warning(as_held(*damage, (*held)->bytes.size(), "kept"));
   }
-  return keep_bytes(keeper, device, Held::kConfig, ".bin", (*held)->bytes);
+  return keep_bytes(backups, device, Held::kConfig, ".bin", (*held)->bytes);
 }
 
 // The font as a font file, firmware as Intel HEX, which says where its
 // pages go wherever they lie (a binary would go to 0, and one of three pages
 // would be taken for a font).
-Failure keep_pages(Keeper& keeper, const Attached& device, Held kind, const Region& held, bool found_in_bootloader) {
+Failure back_up_pages(Backups& backups, const Attached& device, Held kind, const Region& held, bool found_in_bootloader) {
   if (std::ranges::all_of(held.bytes, [](uint8_t byte) { return byte == 0xFF; })) {
     print_note(std::string("the device held no ") + kHeldNames[static_cast<int>(kind)] + " to keep");
     return {};
   }
   const std::string unfinished =
       found_in_bootloader ? "; the device was found in its bootloader, so it may hold an unfinished upload" : "";
-  if (kind == Held::kFont) return keep_bytes(keeper, device, kind, ".bin", held.bytes, unfinished);
+  if (kind == Held::kFont) return keep_bytes(backups, device, kind, ".bin", held.bytes, unfinished);
   const std::string text = write_hex(held.bytes, held.address);
-  return keep_bytes(keeper, device, kind, ".hex", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
+  return keep_bytes(backups, device, kind, ".hex", std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                     font_within(held) + unfinished);
 }
 

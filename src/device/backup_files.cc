@@ -1,4 +1,4 @@
-#include "device/backup.h"
+#include "device/backup_files.h"
 
 #include <algorithm>
 #include <ctime>
@@ -26,7 +26,7 @@ bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
 // number ("-2") where the name was taken.
 using Order = std::pair<std::string, unsigned long>;
 
-// The order of a name that kept_name() made for who and kind, with or
+// The order of a name that backup_name() made for who and kind, with or
 // without a number, whatever its extension; none for any other name.
 std::optional<Order> kept_order(std::string_view name, std::string_view who, std::string_view kind) {
   const std::string prefix = file_word(who) + "-";
@@ -82,10 +82,10 @@ std::string path_in(const std::string& directory, const std::string& name) {
   return (std::filesystem::path(directory) / name).string();
 }
 
-// Removes all but the first and the kRecentKept most recent.
-void remove_old(const std::string& directory, std::string_view who, std::string_view kind, Kept& kept) {
+// Removes all but the first and the kRecentBackups most recent.
+void remove_old(const std::string& directory, std::string_view who, std::string_view kind, Backup& kept) {
   const std::vector<KeptFile> files = kept_files(directory, who, kind);
-  for (size_t k = 1; k + kRecentKept < files.size(); ++k) {
+  for (size_t k = 1; k + kRecentBackups < files.size(); ++k) {
     if (Failure failure = remove_kept_file(directory, files[k].name)) {
       kept.unremoved.push_back(*failure);
     } else {
@@ -96,11 +96,11 @@ void remove_old(const std::string& directory, std::string_view who, std::string_
 
 }  // namespace
 
-Result<Kept> keep(const std::string& directory, std::string_view who, std::string_view kind,
-                  std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
+Result<Backup> back_up(const std::string& directory, std::string_view who, std::string_view kind,
+                       std::string_view extension, std::span<const uint8_t> bytes, std::time_t when) {
   if (directory.empty()) return Error("no place to keep files: neither XDG_STATE_HOME nor HOME is set");
   if (Failure failure = make_kept_directory(directory)) return *failure;
-  const std::string base = kept_name(who, when, kind, "");
+  const std::string base = backup_name(who, when, kind, "");
   const unsigned long first = next_number(kept_files(directory, who, kind), time_word(when));
   std::string name;
   // Runs for two devices of the same serial number in the same second meet
@@ -112,22 +112,22 @@ Result<Kept> keep(const std::string& directory, std::string_view who, std::strin
     if (!created) return created.error();
     if (*created) break;
   }
-  Kept kept{path_in(directory, name), {}, {}};
+  Backup kept{path_in(directory, name), {}, {}};
   remove_old(directory, who, kind, kept);
   return kept;
 }
 
-bool is_kept(const std::string& directory, std::string_view who, std::string_view kind) {
+bool has_backup(const std::string& directory, std::string_view who, std::string_view kind) {
   return !kept_files(directory, who, kind).empty();
 }
 
-bool StateKeeper::is_kept(std::string_view who, std::string_view kind) {
-  return vl::is_kept(state_directory(), who, kind);
+bool StateBackups::has_backup(std::string_view who, std::string_view kind) {
+  return vl::has_backup(state_directory(), who, kind);
 }
 
-Result<Kept> StateKeeper::keep(std::string_view who, std::string_view kind, std::string_view extension,
-                               std::span<const uint8_t> bytes) {
-  return vl::keep(state_directory(), who, kind, extension, bytes, std::time(nullptr));
+Result<Backup> StateBackups::back_up(std::string_view who, std::string_view kind, std::string_view extension,
+                                     std::span<const uint8_t> bytes) {
+  return vl::back_up(state_directory(), who, kind, extension, bytes, std::time(nullptr));
 }
 
 }  // namespace vl
