@@ -174,9 +174,14 @@ std::string Session::whereabouts() const {
   return "the device is no longer attached at " + place() + "; replug it and run 'vistalume list'";
 }
 
-bool Session::restarted() const {
-  std::optional<Attached> now = device_at(*bus_, place(), DeviceMode::kFirmware);
-  return !now || now->usb.address != device_.usb.address;
+bool Session::restarted(std::chrono::milliseconds grace) const {
+  const std::chrono::milliseconds interval = options_->scaled(kLookInterval);
+  for (std::chrono::milliseconds waited{0};; waited += interval) {
+    std::optional<Attached> now = device_at(*bus_, place(), DeviceMode::kFirmware);
+    if (!now || now->usb.address != device_.usb.address) return true;
+    if (waited >= grace) return false;
+    bus_->pause(interval);
+  }
 }
 
 std::optional<Attached> Reenumeration::look() {

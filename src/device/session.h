@@ -97,8 +97,9 @@ class Session {
   // it is: "the device stays in its bootloader".
   std::string whereabouts() const;
   // Whether the firmware as the session last saw it has restarted since:
-  // it left, or came back with a new address on the bus.
-  bool restarted() const;
+  // it left, or came back with a new address on the bus. Looks again for
+  // up to `grace` while it is still there as it was.
+  bool restarted(std::chrono::milliseconds grace = {}) const;
 
  private:
 

@@ -1,6 +1,7 @@
 #include "device/store.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 
 #include "base/report.h"
@@ -23,6 +24,9 @@ Error not_stored(const UsbError& error, std::chrono::milliseconds waited) {
   return failed;
 }
 
+// How long a device that failed a transfer may take to be seen leaving.
+constexpr std::chrono::milliseconds kRestartGrace{1000};
+
 // How the image went to the firmware.
 struct Sending {
   UsbFailure failure;
@@ -39,7 +43,11 @@ Sending send_configuration(Session& session, Firmware& firmware, std::span<const
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     sending.failure = firmware.store_configuration(image);
     if (!sending.failure) break;
-    sending.restarted_unanswered = !sending.failure->refused() && session.restarted();
+    // A transfer that failed at once may fail as the firmware restarts,
+    // before the host has seen it leave: the bus is given a moment.
+    const std::chrono::milliseconds grace =
+        sending.failure->timed_out() ? std::chrono::milliseconds{0} : session.options().scaled(kRestartGrace);
+    sending.restarted_unanswered = !sending.failure->refused() && session.restarted(grace);
     if (sending.restarted_unanswered) break;
     if (sending.failure->timed_out() && attempt < kAttempts) {
       print_text("no answer within " + seconds_text(session.usb_timeout().count() / 1000.0) + " (attempt " +

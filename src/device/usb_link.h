@@ -20,12 +20,13 @@ inline constexpr std::chrono::milliseconds kUsbTimeout{5000};
 
 // Why a USB operation failed.
 struct UsbError {
+  // Numbered from 1, as the page's script passes them (negated) to the core.
   enum class Kind {
-    kFailed,
-    kTimedOut,
-    kDenied,   // this user may not open the device
-    kRefused,  // the device answered with a stall, or took less than it was given
-    kGone,     // the device is no longer attached
+    kFailed = 1,
+    kTimedOut = 2,
+    kDenied = 3,   // this user may not open the device
+    kRefused = 4,  // the device answered with a stall, or took less than it was given
+    kGone = 5,     // the device is no longer attached
   };
   Kind kind = Kind::kFailed;
   std::string message;  // without "error: ": "could not send usb control message: Pipe error"

@@ -139,10 +139,10 @@ class WebUsb : public testing::Test {
   }
 
   // The page at path, once ready holds there. The first navigation of a
-  // browser under the preload now and then never ends: then once more, in
-  // a new browser.
+  // browser under the preload now and then never ends: then again, up to
+  // twice, each time in a new browser with a profile of its own.
   std::optional<DevTools::Tab> open(const std::string& path, const std::string& ready) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
       if (auto tab = browser_->open_tab(file_url(path), 1000, 800, ready, std::chrono::seconds(20))) return tab;
       launch();
     }
@@ -173,7 +173,7 @@ class WebUsb : public testing::Test {
     std::vector<std::string> argv = {"env", "HOME=" + workspace_.path("home")};
     for (const std::string& word : emulator_.environment(VL_EPOLL_SHIM)) argv.push_back(word);
     argv.insert(argv.end(), {VL_CHROMIUM, "--headless=new", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                             "--user-data-dir=" + workspace_.path("profile"),
+                             "--user-data-dir=" + workspace_.path("profile-" + std::to_string(++launches_)),
                              // Nothing from the network: the start page's search engine never loads.
                              "--host-resolver-rules=MAP * ~NOTFOUND", "about:blank"});
     browser_.emplace(workspace_.dir(), argv);
@@ -182,6 +182,7 @@ class WebUsb : public testing::Test {
   std::optional<Grant> grant_;
   std::optional<Emulator::Turning> turning_;
   std::optional<DevTools> browser_;
+  int launches_ = 0;
 };
 
 // A page of the test's own: the firmware's first device, opened and its
@@ -507,14 +508,10 @@ TEST_F(Panel, ADeviceThatLeavesDuringTheStoreIsReadBack) {
   // The first store keeps what the device held, as the command line does
   // unless told not to: the page keeps it too, here as well.
   click(tab, "#store");
-  // Known, and left to the page: the failed transfer arrives before the
-  // device has left, the restart goes unseen, and the image is sent again.
-  const std::string sent_again = "no answer within 5 s (attempt 1 of 5)";
+  // The failed transfer arrives before the device is seen leaving: the
+  // restart must still be seen, and the image never sent again.
+  const std::string sent_again = "(attempt 1 of 5)";
   wait_until([&] { return page_says(tab, note) || page_says(tab, sent_again); }, std::chrono::seconds(30));
-  if (!page_says(tab, note) && page_says(tab, sent_again)) {
-    GTEST_SKIP() << "the page's known fault: a store that the restarting firmware took is sent again ('"
-                 << sent_again << "') instead of read back; the transfer fails before the device leaves";
-  }
   EXPECT_TRUE(page_says(tab, note)) << run(tab, kPageText);
   EXPECT_TRUE(wait_until([&] { return settled(tab, device); })) << run(tab, kDeviceText);
   EXPECT_EQ(device.configuration(), twin.configuration());
